@@ -33,18 +33,32 @@ void enter_run_file(const unit_file& file, bool input, int fd);
 /// Called when the unit file is destroyed.
 void leave_run_file(const unit_file& file);
 
+/// Where a file that does not exist yet would be made: the directory that
+/// would hold it, by device and inode, and its name there.
+struct file_place {
+    dev_t device;
+    ino_t inode;
+    std::string name;
+    auto operator<=>(const file_place&) const = default;
+};
+
 /// Outputs that a run empties by name before it opens them (fragsim's read
 /// files of every source, emptied before the first source starts).
 class output_claims {
 public:
     /// Before the output of this name is emptied: stops the run as
     /// enter_run_file does when the name is the same regular file as a file
-    /// of the run or as an output claimed here before under another name. A
-    /// name that does not exist is passed over: its opening checks it.
+    /// of the run or as an output claimed here before under another name.
+    /// A name that does not exist yet is told apart by the place where its
+    /// opening would make it, symbolic links followed to their end, so two
+    /// links that lead to one missing file are one output too. A name whose
+    /// links lead nowhere a file could be made is passed over: its opening
+    /// meets the error.
     void claim(const std::string& name);
 
 private:
     std::map<file_identity, std::string> claimed_;
+    std::map<file_place, std::string> places_;
 };
 
 }  // namespace common

@@ -173,6 +173,12 @@ struct work_arrays {
 
 // Phases of the run before and after the source loop, in run order.
 
+/// Before anything is written: stops the run with status 1 when standard
+/// output or standard error is one of the files of f or a read file of any
+/// source in the working directory (the options that tell which sources the
+/// run writes are not read yet), with the message on the other stream
+/// (run_setup.cpp).
+void refuse_console_on_files(const files& f);
 /// Flush-to-zero mode, banner, existence checks (run_setup.cpp).
 void start_run(files& f);
 /// Opens and reads fragsim.options with its echo lines; applies the fraglen

@@ -8,11 +8,12 @@
 
 int main(int argc, char**) {
     common::prepare_process();
-    common::refuse_arguments(argc, "fragsim", "fragsim.options");
     // The tables live on the heap: these hold their handles and the files,
     // small enough for ordinary locals. The run ends by exiting inside a
     // call, never by returning, so they last as long as the run.
     fragsim::files files;
+    fragsim::refuse_console_on_files(files);
+    common::refuse_arguments(argc, "fragsim", "fragsim.options");
     fragsim::reference_map map;
     fragsim::variant_tables var;
     fragsim::source_tables src;

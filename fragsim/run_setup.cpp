@@ -1,18 +1,24 @@
 // Start-up and close of fragsim: banner, existence checks, options, the
 // opening order, the quality value, the seed, the one creation of the option
 // sized tables, the read count and the closing lines.
+#include <dirent.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/fixed_width.h"
 #include "common/float_mode.h"
 #include "common/free_format_reader.h"
 #include "common/free_format_writer.h"
 #include "common/run_end.h"
+#include "common/run_start.h"
 #include "common/wall_time.h"
 #include "fragsim/fragsim.h"
+#include "fragsim/read_files.h"
 
 namespace fragsim {
 
@@ -28,7 +34,40 @@ std::string quality_alphabet() {
     return a;
 }
 
+// Whether name is a read file of some source: sourceK.unf, sourceK.1.fq or
+// sourceK.2.fq with K a source number as base_name writes it.
+bool is_read_file_name(std::string_view name) {
+    if (!name.starts_with("source")) return false;
+    int32_t K = 0;
+    if (std::from_chars(name.data() + 6, name.data() + name.size(), K).ec != std::errc() || K < 1) return false;
+    const read_file_names names(base_name(K));
+    return name == names.unf || name == names.fq1 || name == names.fq2;
+}
+
+// The read files of every source in the working directory.
+std::vector<std::string> read_files_present() {
+    std::vector<std::string> names;
+    DIR* dir = opendir(".");
+    if (!dir) return names;
+    while (const dirent* entry = readdir(dir))
+        if (is_read_file_name(entry->d_name)) names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
 }  // namespace
+
+void refuse_console_on_files(const files& f) {
+    if (!common::console_on_regular_file()) return;  // no directory to search
+    std::vector<common::run_file_name> names = {
+        {"input file", f.options.path()},        {"input file", f.reference_unf.path()},
+        {"input file", f.variants_true.path()},  {"input file", f.simseed.path()},
+        {"input file", f.genotypes_true.path()}, {"output file", f.fastq_filelist.path()},
+    };
+    const std::vector<std::string> read_files = read_files_present();
+    for (const std::string& name : read_files) names.push_back({"read file", name});
+    common::refuse_console_on_run_files(names, "", "\n");
+}
 
 void start_run(files& f) {
     common::set_flush_to_zero();

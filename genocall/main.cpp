@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv) {
     common::prepare_process();
+    genocall::refuse_console_on_named_files(argc, argv);
     genocall::set_flush_to_zero();
     genocall::runtime_options opt;
     genocall::print_compile_stamp(__DATE__, __TIME__);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "common/run_start.h"
 #include "genocall/run_stop.h"
 #include "genocall/text_fields.h"
 
@@ -170,6 +172,19 @@ void runtime_options_string(int count, char** args, runtime_options& opt) {
     } while (n > 1);
 }
 
+void refuse_console_on_named_files(int count, char** args) {
+    // The arguments as the parser will take them: a file option followed by
+    // a value names a file of the run.
+    std::vector<common::run_file_name> files;
+    for (int i = 1; i + 1 < count; ++i) {
+        if (!begins_with_two_dashes(args[i])) continue;
+        const option_entry* entry = find_option(args[i]);
+        if (entry && entry->kind == option_kind::file_name && !begins_with_two_dashes(args[i + 1]))
+            files.push_back({args[i], args[i + 1]});
+    }
+    common::refuse_console_on_run_files(files, "\nERROR: ", "\n");
+}
+
 void print_compile_stamp(const char* build_date, const char* build_time) {
     std::printf("\nCompile Timestamp: %s:%s ", build_date, build_time);
     std::printf("\n");
@@ -195,7 +210,9 @@ void check_required_options(const runtime_options& opt) {
 
 void check_error_rate(runtime_options& opt) {
     const double e = opt.error_rate;
-    if (!(e >= 0 && e <= 0.99)) {  // not-a-number too: it would make every posterior not a number
+    // 0 and not-a-number too: ln(0) times a count of 0, or a rate that is not
+    // a number, would make posteriors not numbers.
+    if (!(e > 0 && e <= 0.99)) {
         std::printf("\nError rate %f is out of bounds (0,1): ", e);
         std::printf("\nSetting error rate to 0.001 ");
         opt.error_rate = 0.001;

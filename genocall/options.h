@@ -45,6 +45,12 @@ char** copy_arguments(int count, char** args);
 /// number in 32 bits.
 void runtime_options_string(int count, char** args, runtime_options& opt);
 
+/// Before anything is written: stops the run with status 1 when standard
+/// output or standard error is a file that a file option of args names,
+/// with "\nERROR: standard output is the same file as <option> <name>\n"
+/// (or standard error) on the other stream.
+void refuse_console_on_named_files(int count, char** args);
+
 /// "\nCompile Timestamp: <date>:<time> ", "\n" and "\nCommand line options: ".
 void print_compile_stamp(const char* build_date, const char* build_time);
 
@@ -55,7 +61,7 @@ void print_unset_flags(const runtime_options& opt);
 /// a missing required option ends the run with status 1.
 void check_required_options(const runtime_options& opt);
 
-/// Replaces an error rate below 0, above 0.99 or not a number by 0.001,
+/// Replaces an error rate of 0 or below, above 0.99 or not a number by 0.001,
 /// writing the error-rate line.
 void check_error_rate(runtime_options& opt);
 

@@ -68,11 +68,15 @@ struct hash_tables {
 
 // Start-up phases, in run order (run_setup.cpp).
 
+/// Before anything is written: stops the run with status 1 when standard
+/// output or standard error is one of the files of f (flank.ref only when
+/// flank.loc exists), with the message on the other stream.
+void refuse_console_on_files(const files& f);
 /// Flush-to-zero mode, banner, existence checks, opening of every file.
 void start_run(files& f);
 /// Reads and echoes kmerbank.options; lowers mingap to hashlen. Stops the run
-/// on a maxhash of 2,147,483,647, a negative maxdup, a hashlen outside 1..32
-/// or a negative flanklen.
+/// on a maxhash below 1 or of 2,147,483,647, a negative maxdup, a hashlen
+/// outside 1..32 or a flanklen outside 0..499.
 options read_options(files& f);
 /// Allocates every table once at the capacities of the options, zero-filled.
 void allocate_tables(const options& opt, reference_map& map, variant_tables& var, hash_tables& hash);

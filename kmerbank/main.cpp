@@ -8,11 +8,12 @@
 
 int main(int argc, char**) {
     common::prepare_process();
-    common::refuse_arguments(argc, "kmerbank", "kmerbank.options");
     // Ordinary locals: each table is a handle of a few words whose elements
     // live on the heap, and every end of the run leaves through the run end,
     // never by a return from here.
     kmerbank::files files;
+    kmerbank::refuse_console_on_files(files);
+    common::refuse_arguments(argc, "kmerbank", "kmerbank.options");
     kmerbank::reference_map map;
     kmerbank::variant_tables var;
     kmerbank::hash_tables hash;

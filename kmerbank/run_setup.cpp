@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <span>
 
 #include "common/fixed_width.h"
 #include "common/float_mode.h"
 #include "common/free_format_reader.h"
 #include "common/free_format_writer.h"
 #include "common/run_end.h"
+#include "common/run_start.h"
 #include "common/unit_file.h"
 #include "kmerbank/kmerbank.h"
 
@@ -17,6 +19,17 @@ namespace kmerbank {
 namespace {
 bool exists(const char* name) { return access(name, F_OK) == 0; }
 }  // namespace
+
+void refuse_console_on_files(const files& f) {
+    const common::run_file_name names[] = {
+        {"input file", f.options.path()},        {"input file", f.reference_fa.path()},
+        {"input file", f.variants_prior.path()}, {"input file", f.flank_loc.path()},
+        {"output file", f.reference_unf.path()}, {"output file", f.kmerbank_unf.path()},
+        {"output file", f.flank_ref.path()},  // last: written only beside flank.loc
+    };
+    const size_t count = exists("flank.loc") ? std::size(names) : std::size(names) - 1;
+    common::refuse_console_on_run_files(std::span(names, count), "", "\n");
+}
 
 void start_run(files& f) {
     common::set_flush_to_zero();
@@ -70,12 +83,17 @@ options read_options(files& f) {
     // A slot number plus the probe increment must stay within 32 bits, and
     // the duplicate area runs from -maxdup to 0.
     if (o.maxhash >= INT32_MAX) common::stop_with("maxhash in kmerbank.options must be below 2147483647");
+    // A table without a slot has nowhere to put the first k-mer.
+    if (o.maxhash < 1) common::stop_with("maxhash in kmerbank.options must not be below 1");
     if (o.maxdup < 0) common::stop_with("maxdup in kmerbank.options must not be below 0");
     // A key holds hashlen base codes of two bits in 64 bits; below 1 no base
     // is read and every k-mer gets one key.
     if (o.hashlen < 1 || o.hashlen > 32) common::stop_with("hashlen in kmerbank.options must be from 1 to 32");
     // A negative half-width would write an empty flank text for every SNP.
     if (o.flanklen < 0) common::stop_with("flanklen in kmerbank.options must not be below 0");
+    // The flank text of 2 x flanklen + 1 characters has room for 1000: a
+    // wider one would be cut after the SNP while its column shows flanklen.
+    if (o.flanklen > 499) common::stop_with("flanklen in kmerbank.options must not be above 499");
     return o;
 }
 

@@ -13,8 +13,9 @@
 #           every third marker, and the count characters C, D, E and F turned
 #           into Z, z, the byte 0xFF and / (counts 35, 67, 207 and 255).
 # Each set runs with no flag, with each flag alone and with all three; with
-# error rates 0.001 and 0 (not-a-number posteriors); with minimum depths 1
-# and -1; the edge set also through a gzip read-depth file.
+# error rates 0.001 and 0 (replaced by 0.001, as every rate outside
+# (0, 0.99] is); with minimum depths 1 and -1; the edge set also through a
+# gzip read-depth file.
 # Usage: bench/genocall/compare_genocall_vcfs.sh OLD_GENOCALL NEW_GENOCALL [scratch dir] [samples] [markers]
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)

@@ -1,6 +1,7 @@
 // Faults injected into whole fragsim runs: inputs and outputs that are
 // directories or links that lead nowhere, outputs that are links to inputs or
-// to each other, a full disk, a file-size limit, a closed standard error,
+// to each other (or to one missing file), a full disk, a file-size limit, a
+// closed standard error, standard streams on files of the run,
 // read files left by an earlier run, a stop and a fatal error in one source's thread while the
 // others write, reference.unf and fragsim.options cut at every byte, empty,
 // binary, NUL-filled and huge-line text inputs under a memory limit, an OpenMP
@@ -407,6 +408,46 @@ TEST(fragsim_faults, fault_table) {
          .status = 1,
          .check = all_checks({same_file_stop(" Output file source2.2.fq is the same file as output file source1.1.fq"),
                               file_is("source1.1.fq", "")})},
+
+        // Two read files through symbolic links that lead to one missing
+        // file: the run stops before the first source makes it.
+        {.label = "source1.1.fq and source2.1.fq links to one missing file",
+         .spoil = all_of({link_named("source1.1.fq", "y"), link_named("source2.1.fq", "y")}),
+         .status = 1,
+         .check = all_checks({same_file_stop(" Output file source2.1.fq is the same file as output file source1.1.fq"),
+                              test_support::no_file("y")})},
+        {.label = "source1.1.fq and source2.2.fq chains of links to one missing file",
+         .spoil = all_of({[](const fs::path& dir) { fs::create_directory(dir / "sub"); }, link_named("y2", "z"),
+                          link_named("source1.1.fq", "y2"), link_named("source2.2.fq", "./sub/../z")}),
+         .status = 1,
+         .check = all_checks({same_file_stop(" Output file source2.2.fq is the same file as output file source1.1.fq"),
+                              test_support::no_file("z")})},
+
+        // A standard stream on a file of the run: console text would damage
+        // an input or mix into an output, so the run stops before it opens
+        // or writes anything, with its message on the other stream.
+        {.label = "standard output appended to reference.unf",
+         .stdout_target = ">> reference.unf",
+         .status = 1,
+         .err = "standard output is the same file as input file reference.unf\n",
+         .check = all_checks({inputs_unchanged(), test_support::no_file("fastq.filelist")})},
+        {.label = "standard output on fastq.filelist",
+         .stdout_target = "> fastq.filelist",
+         .status = 1,
+         .err = "standard output is the same file as output file fastq.filelist\n",
+         .check = all_checks({inputs_unchanged(), file_is("fastq.filelist", "")})},
+        {.label = "standard output appended to an earlier source1.1.fq",
+         .spoil = earlier_read_files(2),
+         .stdout_target = ">> source1.1.fq",
+         .status = 1,
+         .err = "standard output is the same file as read file source1.1.fq\n",
+         .check = all_checks({inputs_unchanged(), file_is("source1.1.fq", earlier_run_text),
+                              file_is("source2.2.fq", earlier_run_text)})},
+        {.label = "standard error appended to simseed",
+         .stderr_target = ">> simseed",
+         .status = 1,
+         .check = all_checks({console_is("standard error is the same file as input file simseed\n"), inputs_unchanged(),
+                              test_support::no_file("fastq.filelist")})},
 
         // Standard error closed: no file of the run takes its place, so a
         // fatal line is lost and the inputs keep their bytes.

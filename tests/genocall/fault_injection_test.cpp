@@ -1,6 +1,7 @@
 // Faults injected into whole genocall runs: inputs and the VCF output that
 // are directories, a full disk, a file-size limit, a standard output that is
-// closed or full, an earlier run's VCF, a VCF name that reaches an input,
+// closed or full, standard streams on files of the run, an earlier run's VCF,
+// a VCF name that reaches an input, an error rate of 0,
 // damaged and unusual gzip read-depth files (one also cut at every byte),
 // frequencies and an error rate that are not numbers, frequencies outside
 // 0..1, chromosomes and positions past 32 bits, a sample name twice, lines
@@ -376,6 +377,43 @@ TEST(genocall_faults, end_to_end_table) {
          .status = 1,
          .err = "\nERROR: standard output cannot be written: Bad file descriptor\n"},
 
+        // A standard stream on a file of the run: console text would damage
+        // an input or mix into the VCF file. The run stops before it writes
+        // anything, with its message on the other stream.
+        {.label = "standard output appended to the gzip read depths",
+         .spoil = all_of({file_holding("depth.txt.gz", gz), file_holding("calls.vcf", earlier_run_text)}),
+         .args = gz_args,
+         .stdout_target = ">> depth.txt.gz",
+         .status = 1,
+         .err = "\nERROR: standard output is the same file as --readdepth_input_filename depth.txt.gz\n",
+         .check =
+             all_checks({file_is("depth.txt.gz", gz), file_is("calls.vcf", earlier_run_text), inputs_unchanged()})},
+        {.label = "standard output on the VCF",
+         .stdout_target = "> calls.vcf",
+         .status = 1,
+         .err = "\nERROR: standard output is the same file as --vcf_output_filename calls.vcf\n",
+         .check = all_checks({file_is("calls.vcf", ""), inputs_unchanged()})},
+        {.label = "VCF to /dev/stdout, standard output on a file",
+         .args = args_for("depth.txt", "/dev/stdout"),
+         .stdout_target = "> out.vcf",
+         .status = 1,
+         .err = "\nERROR: standard output is the same file as --vcf_output_filename /dev/stdout\n",
+         .check = all_checks({file_is("out.vcf", ""), inputs_unchanged()})},
+        {.label = "standard error appended to the variants",
+         .stderr_target = ">> variants.txt",
+         .status = 1,
+         .check = all_checks({[](const fs::path&, const run_result& r) {
+                                  EXPECT_EQ(r.out,
+                                            "\nERROR: standard error is the same file as --variant_input_filename "
+                                            "variants.txt\n");
+                              },
+                              no_file("calls.vcf"), inputs_unchanged()})},
+        {.label = "both standard streams on the VCF",
+         .stdout_target = "> calls.vcf",
+         .stderr_target = ">> calls.vcf",
+         .status = 1,
+         .check = all_checks({file_is("calls.vcf", ""), inputs_unchanged()})},
+
         // Damaged and unusual gzip read-depth files.
         {.label = "gzip and trailing text",
          .spoil = file_holding("depth.txt.gz", gz + "garbage\n"),
@@ -475,6 +513,15 @@ TEST(genocall_faults, end_to_end_table) {
          .status = 0,
          .out_part = "\nError rate nan is out of bounds (0,1): \nSetting error rate to 0.001 \nBest call probability",
          .check = all_checks({vcf_is_sound(), inputs_unchanged()})},
+        // ln(0) times a count of 0 would make the posteriors of every sample
+        // without reads of one allele not numbers.
+        {.label = "error rate 0",
+         .spoil = file_holding("depth.txt", "S1 P Q 60A1\nS2 P Q 0000\n"),
+         .args = with_more_args({"--error_rate", "0", "--write_genotype_probabilities", "--write_dosage"}),
+         .status = 0,
+         .out_part =
+             "\nError rate 0.000000 is out of bounds (0,1): \nSetting error rate to 0.001 \nBest call probability",
+         .check = vcf_holds("\tGT:GP:DS\t./.:0.932,0.068,0.000:0.068\t./.:0.090,0.420,0.490:1.400\n")},
 
         // Lines longer than their line buffers, with a NUL byte inside, are read whole.
         {.label = "read-depth line with a NUL byte",

@@ -1,7 +1,8 @@
 // Faults injected into whole kmerbank runs: inputs and outputs that are
 // directories, links that lead nowhere, outputs that are links to inputs or
 // to each other, a full disk under each output name, a file-size limit,
-// closed standard streams, an earlier run's table beside a run that stops,
+// closed standard streams, standard streams on files of the run, options
+// outside their limits, an earlier run's table beside a run that stops,
 // kmerbank.options cut at every byte, empty, binary, NUL-filled and huge-line
 // text inputs under a memory limit, an OpenMP runtime that cannot start its
 // threads, and arguments. Every run must end with its message and status,
@@ -133,6 +134,24 @@ test_support::disk_check_fn refused_options(std::string message, std::string ref
 
 constexpr size_t MiB = size_t{1} << 20;
 
+// A table of two slots whose first two keys have the same home slot: the
+// probe sequence (two slots on) never leaves it, and the search gives up.
+const std::string gives_up_options = "  2  6  3  40  2  8\nx\nx\n  3  10  4\n";
+const std::string gives_up_reference = ">chr1\nACGTAAGTA\n>chr2\nttGCAtTNNGCATG\n";
+const auto probing_gives_up =
+    all_of({file_holding("kmerbank.options", gives_up_options), file_holding("reference.fa", gives_up_reference)});
+const auto probing_inputs_unchanged =
+    all_checks({file_is("kmerbank.options", gives_up_options), file_is("reference.fa", gives_up_reference),
+                file_is("variants.prior", prior_text), file_is("flank.loc", flank_loc_text)});
+
+// A run refused because a standard stream is one of its files: nothing
+// opened or written, every input and earlier output as it was.
+void console_refused(const fs::path& dir, const run_result&) {
+    inputs_unchanged()(dir, {});
+    EXPECT_EQ(read_file(dir / "reference.unf"), earlier_run_text);
+    EXPECT_FALSE(test_support::file_exists(dir / "flank.ref"));
+}
+
 // Options of a table of 100,000 slots: kmerbank.unf of about 1.4 MB.
 const std::string big_table_options = "  2  6  3  40  100000  8\nx\nx\n  3  10  4\n";
 
@@ -235,6 +254,27 @@ TEST(kmerbank_faults, fault_table) {
              all_of({earlier_outputs, file_holding("kmerbank.options", "  2  6  3  40  61  8\nx\nx\n  3  10  -1\n")}),
          .status = 1,
          .check = refused_options(" flanklen in kmerbank.options must not be below 0", earlier_run_text)},
+        // The flank text holds 1000 characters: a wider flank would be cut
+        // after the SNP under a column that shows flanklen.
+        {.label = "flanklen 500 after an earlier run",
+         .spoil =
+             all_of({earlier_outputs, file_holding("kmerbank.options", "  2  6  3  40  61  8\nx\nx\n  3  10  500\n")}),
+         .status = 1,
+         .check = refused_options(" flanklen in kmerbank.options must not be above 499", earlier_run_text)},
+        {.label = "flanklen 10000, wider than its column",
+         .spoil = file_holding("kmerbank.options", "  2  6  3  40  61  8\nx\nx\n  3  10  10000\n"),
+         .status = 1,
+         .check = refused_options(" flanklen in kmerbank.options must not be above 499")},
+        // A table without a slot: refused as an option, not left to the search.
+        {.label = "maxhash 0 after an earlier run",
+         .spoil =
+             all_of({earlier_outputs, file_holding("kmerbank.options", "  2  6  3  40  0  8\nx\nx\n  3  10  4\n")}),
+         .status = 1,
+         .check = refused_options(" maxhash in kmerbank.options must not be below 1", earlier_run_text)},
+        {.label = "maxhash -5",
+         .spoil = file_holding("kmerbank.options", "  2  6  3  40  -5  8\nx\nx\n  3  10  4\n"),
+         .status = 1,
+         .check = refused_options(" maxhash in kmerbank.options must not be below 1")},
 
         // Empty, binary and huge-line text inputs.
         {.label = "empty options",
@@ -361,18 +401,48 @@ TEST(kmerbank_faults, fault_table) {
          .status = 64,
          .check = file_is("kmerbank.options", binary_bytes())},
         {.label = "standard error closed, the hash search gives up",
-         .spoil = file_holding("kmerbank.options", "  2  6  3  40  0  8\nx\nx\n  3  10  4\n"),
+         .spoil = probing_gives_up,
          .closed_streams = {2},
          .status = 41,
          .out_part = " Function N8HASH dropped out of the loop",
-         .check =
-             all_checks({inputs_unchanged("  2  6  3  40  0  8\nx\nx\n  3  10  4\n"), file_is("kmerbank.unf", "")})},
+         .check = all_checks({probing_inputs_unchanged, file_is("kmerbank.unf", "")})},
         // Standard output closed: the console cannot be written.
         {.label = "standard output closed",
          .closed_streams = {1},
          .status = 38,
          .err = write_failure(6, "stdout"),
          .check = all_checks({inputs_unchanged(), test_support::no_file("reference.unf")})},
+
+        // A standard stream on a file of the run: console text would damage
+        // an input or mix into an output, so the run stops before it opens
+        // or writes anything, with its message on the other stream.
+        {.label = "standard output appended to variants.prior",
+         .spoil = earlier_outputs,
+         .stdout_target = ">> variants.prior",
+         .status = 1,
+         .err = "standard output is the same file as input file variants.prior\n",
+         .check = console_refused},
+        {.label = "standard output on kmerbank.unf",
+         .spoil = earlier_outputs,
+         .stdout_target = "> kmerbank.unf",
+         .status = 1,
+         .err = "standard output is the same file as output file kmerbank.unf\n",
+         .check =
+             all_checks({file_is("kmerbank.unf", ""), file_is("reference.unf", earlier_run_text), inputs_unchanged()})},
+        {.label = "standard error appended to an earlier reference.unf",
+         .spoil = earlier_outputs,
+         .stderr_target = ">> reference.unf",
+         .status = 1,
+         .check =
+             all_checks({test_support::console_is("standard error is the same file as output file reference.unf\n"),
+                         console_refused, file_is("kmerbank.unf", earlier_run_text)})},
+        {.label = "standard output on flank.ref, standard error on kmerbank.options",
+         .spoil = earlier_outputs,
+         .stdout_target = "> flank.ref",
+         .stderr_target = ">> kmerbank.options",
+         .status = 1,
+         .check = all_checks({file_is("flank.ref", ""), file_is("reference.unf", earlier_run_text),
+                              file_is("kmerbank.unf", earlier_run_text), inputs_unchanged()})},
 
         // A file-size limit that the table passes: the write fails as on a
         // full disk, instead of the signal ending the run mid-record.
@@ -392,8 +462,7 @@ TEST(kmerbank_faults, fault_table) {
          .out_part = " Hash table too full, increase maxhash           5",
          .check = all_checks({file_is("kmerbank.unf", ""), complete({"reference.unf", "flank.ref"})})},
         {.label = "hash search gives up, earlier kmerbank.unf",
-         .spoil = all_of({file_holding("kmerbank.options", "  2  6  3  40  0  8\nx\nx\n  3  10  4\n"),
-                          file_holding("kmerbank.unf", earlier_run_text)}),
+         .spoil = all_of({probing_gives_up, file_holding("kmerbank.unf", earlier_run_text)}),
          .status = 41,
          .err = "41\n",
          .out_part = " Function N8HASH dropped out of the loop",

@@ -105,6 +105,11 @@ std::vector<stop_case> stop_cases() {
          " flanklen in kmerbank.options must not be below 0", 1, 0},
         {"flanklen_0", options_of("1 0 3 20 101 20", "3 5 0"), two_chromosomes, "h\n1 2 SNP 0 1 T\n", "1 2\n", done, 0,
          two_chromosomes_map_size},
+        // The flank text holds 2 x 499 + 1 characters at most.
+        {"flanklen_499", options_of("1 0 3 20 101 20", "3 5 499"), two_chromosomes, "h\n1 2 SNP 0 1 T\n", "1 2\n", done,
+         0, two_chromosomes_map_size},
+        {"flanklen_500", options_of("1 0 3 20 101 20", "3 5 500"), two_chromosomes, "h\n1 2 SNP 0 1 T\n", "1 2\n",
+         " flanklen in kmerbank.options must not be above 499", 1, 0},
         // variants.prior
         {"variant_chromosome_3_of_2", plain_options, two_chromosomes, "h\n3 1 SNP 0 1 A\n", nullptr,
          " Variant is not on a valid chromosome:     3", 1, two_chromosomes_map_size},
@@ -146,8 +151,11 @@ std::vector<stop_case> stop_cases() {
         // k-mer key and hash table
         {"key_of_32_with_g", options_of("1 40 1 40 101 20", "32 5 2"), ">a\nAG" + std::string(31, 'A') + "\n", nullptr,
          nullptr, " Hash number exceeded integer*8, decrease k-mer length", 1, -1},
+        // A table needs a slot: none is refused with the options.
         {"maxhash_0", sampling("1 10 1 20 0 20"), ">a\nACGTA\n", nullptr, nullptr,
-         " Function N8HASH dropped out of the loop", 41, -1, "41\n"},
+         " maxhash in kmerbank.options must not be below 1", 1, 0},
+        {"maxhash_negative", sampling("1 10 1 20 -7 20"), ">a\nACGTA\n", nullptr, nullptr,
+         " maxhash in kmerbank.options must not be below 1", 1, 0},
         {"maxhash_1", sampling("1 10 1 20 1 20"), ">a\nACGTA\n", nullptr, nullptr,
          " hash table size           1   is too small, increase it", 5, -1, "261\n"},
         {"maxhash_2_other_parity", sampling("1 10 1 20 2 20"), ">a\nACGTAC\n", nullptr, nullptr,

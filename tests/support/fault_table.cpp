@@ -23,7 +23,11 @@ void run_fault_table(const fault_program& program, const std::vector<fault_case>
         SCOPED_TRACE(program.name + " fault: " + c.label);
         if (c.memory_limit != 0 && built_with_sanitizer()) continue;
         if (c.file_size_limit != 0 && built_with_thread_sanitizer()) continue;
-        if (!c.stdout_target.empty() && access(c.stdout_target.c_str(), W_OK) != 0) continue;
+        const auto target_missing = [](const std::string& target) {
+            const stream_target t(target);
+            return !target.empty() && t.needs_path() && access(t.path.c_str(), W_OK) != 0;
+        };
+        if (target_missing(c.stdout_target) || target_missing(c.stderr_target)) continue;
         const fs::path dir = make_scratch_dir(program.name + "_fault_" + c.label);
         program.write_inputs(dir);
         try {
@@ -38,6 +42,7 @@ void run_fault_table(const fault_program& program, const std::vector<fault_case>
         setup.file_size_limit = c.file_size_limit;
         setup.closed_streams = c.closed_streams;
         setup.stdout_target = c.stdout_target;
+        setup.stderr_target = c.stderr_target;
         const run_result r = run_program(program_path(program.name), dir, c.args.empty() ? program.args : c.args, env,
                                          program.timeout_seconds, setup);
         EXPECT_EQ(r.status, c.status) << r.out.substr(0, 4000) << r.err.substr(0, 4000);

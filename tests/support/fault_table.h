@@ -39,7 +39,8 @@ struct fault_case {
     size_t memory_limit = 0;            // address-space limit of the run in bytes (0: none)
     size_t file_size_limit = 0;         // largest file the run may write in bytes (0: none)
     std::vector<int> closed_streams{};  // standard descriptors closed when the run starts, e.g. {2} as 2>&-
-    std::string stdout_target{};        // standard output on this path (e.g. /dev/full), not captured
+    std::string stdout_target{};  // standard output on this target (e.g. /dev/full, ">> reference.fa"), not captured
+    std::string stderr_target{};  // standard error likewise
     // What it gives.
     int status = 0;            // the exit status
     std::string err{};         // the whole of standard error (none when not given)
@@ -51,7 +52,7 @@ struct fault_case {
 /// Runs every case (gtest assertions, each case traced by its label). Cases
 /// with a memory limit are passed over in sanitizer builds, those with a
 /// file-size limit in thread-sanitizer builds, and cases that
-/// need /dev/full (or another stdout_target) where it is missing.
+/// need /dev/full (or another device as a stream's target) where it is missing.
 void run_fault_table(const fault_program& program, const std::vector<fault_case>& cases);
 
 // Spoilers for the cases.

@@ -83,7 +83,7 @@ run_result run_program(const std::string& program, const fs::path& cwd, const st
                        const std::vector<std::string>& extra_env, int timeout_seconds, const child_setup& setup) {
     // Output goes to files beside the scratch directory, so a test sees only
     // what the program itself wrote in cwd.
-    fs::path capture = cwd.parent_path() / (cwd.filename().string() + ".capture");
+    const fs::path capture = fs::absolute(cwd.parent_path() / (cwd.filename().string() + ".capture"));
     fs::create_directories(capture);
     const std::string out_path = (capture / "stdout").string();
     const std::string err_path = (capture / "stderr").string();
@@ -111,14 +111,18 @@ run_result run_program(const std::string& program, const fs::path& cwd, const st
     argv.push_back(nullptr);
 
     write_file(out_path, "");
+    write_file(err_path, "");
+    const stream_target out_target(setup.stdout_target.empty() ? "> " + out_path : setup.stdout_target);
+    const stream_target err_target(setup.stderr_target.empty() ? "> " + err_path : setup.stderr_target);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
+        // In the run's directory first: a target of the shell form is one of its files.
+        if (chdir(cwd.c_str()) != 0) _exit(127);
         int in = open("/dev/null", O_RDONLY);
-        int out = setup.stdout_target.empty() ? open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
-                                              : open(setup.stdout_target.c_str(), O_WRONLY);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(127);
+        int out = open(out_target.path.c_str(), out_target.flags, 0644);
+        int err = open(err_target.path.c_str(), err_target.flags, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(127);
         if (setup.memory_limit != 0) {
             const struct rlimit limit = {setup.memory_limit, setup.memory_limit};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
@@ -157,6 +161,14 @@ run_result run_program(const std::string& program, const fs::path& cwd, const st
     result.err = read_file(err_path);
     return result;
 }
+
+stream_target::stream_target(const std::string& target) {
+    const size_t arrows = target.starts_with(">>") ? 2 : target.starts_with(">") ? 1 : 0;
+    path = target.substr(std::min(target.find_first_not_of(' ', arrows), target.size()));
+    flags = arrows == 2 ? O_WRONLY | O_CREAT | O_APPEND : arrows == 1 ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY;
+}
+
+bool stream_target::needs_path() const { return (flags & O_CREAT) == 0; }
 
 bool built_with_thread_sanitizer() {
 #if defined(__SANITIZE_THREAD__)

@@ -36,7 +36,20 @@ struct child_setup {
     size_t memory_limit = 0;            // address space in bytes, as `ulimit -v` sets it; 0: no limit
     size_t file_size_limit = 0;         // largest file in bytes, as `ulimit -f` sets it; 0: no limit
     std::vector<int> closed_streams{};  // standard descriptors closed at the start, e.g. 2 as `2>&-`
-    std::string stdout_target{};        // standard output opened on this path (e.g. /dev/full), not captured
+    std::string stdout_target{};        // standard output on this target (stream_target), not captured
+    std::string stderr_target{};        // standard error likewise
+};
+
+/// Where a stream of a run goes instead of its capture: a path opened for
+/// writing as it is (e.g. /dev/full), or, as the shell writes it, "> name"
+/// (created or emptied) or ">> name" (appended to), name taken in the run's
+/// directory.
+struct stream_target {
+    std::string path;
+    int flags;  // of open(2)
+    explicit stream_target(const std::string& target);
+    /// The path must exist beforehand (no shell form).
+    bool needs_path() const;
 };
 
 /// Runs program with args in directory cwd, standard input from /dev/null.
