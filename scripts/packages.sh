@@ -12,16 +12,16 @@
 # Jobs: programs (build kmerbank, fragsim and genocall), tests (build and run
 # the tests), fuzz (tests/fuzz/fuzz.sh), tsan (the thread-sanitizer build),
 # format (scripts/check-format.sh), ci
-# (everything .ci/run does), bench-kmerbank, bench-fragsim,
-# bench-fragsim-threads, bench-fragsim-genome, bench-genocall (the scripts
-# under bench/).
+# (everything .ci/run does), reads-to-calls (examples/reads_to_calls.sh),
+# bench-kmerbank, bench-fragsim, bench-fragsim-threads, bench-fragsim-genome,
+# bench-genocall (the scripts under bench/).
 #
 # A tool counts as present when the command or file is there, however it was
 # installed; the package named is the Debian package that provides it.
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 install|check JOB...   (jobs: programs tests fuzz tsan format ci bench-kmerbank bench-fragsim bench-fragsim-threads bench-fragsim-genome bench-genocall)" >&2
+  echo "usage: $0 install|check JOB...   (jobs: programs tests fuzz tsan format ci reads-to-calls bench-kmerbank bench-fragsim bench-fragsim-threads bench-fragsim-genome bench-genocall)" >&2
   exit 2
 }
 
@@ -33,7 +33,8 @@ job_tools() {
     fuzz) echo cmake ninja zlib.h clang libFuzzer libomp gzip awk ;;
     tsan) echo "$(job_tools tests)" clang libomp libarcher ;;
     format) echo git clang-format-14 ;;
-    ci) echo "$(job_tools tests)" "$(job_tools fuzz)" "$(job_tools tsan)" "$(job_tools format)" ;;
+    ci) echo "$(job_tools tests)" "$(job_tools fuzz)" "$(job_tools tsan)" "$(job_tools format)" "$(job_tools reads-to-calls)" ;;
+    reads-to-calls) echo "$(job_tools programs)" awk minimap2 samtools bcftools bgzip tabix ;;
     bench-kmerbank) echo python3 /usr/bin/time ;;
     bench-fragsim) echo "$(job_tools programs)" awk dd sync git tar dwgsim art_illumina /usr/lib/seqan/bin/mason_simulator ;;
     bench-fragsim-threads) echo cmp du ;;
@@ -69,6 +70,7 @@ tool_package() {
     /usr/bin/time) echo time ;;
     art_illumina) echo art-nextgen-simulation-tools ;;
     /usr/lib/seqan/bin/mason_simulator) echo seqan-apps ;;
+    bgzip) echo tabix ;;
     awk) echo mawk ;;
     cmp) echo diffutils ;;
     du | md5sum | dd | sync) echo coreutils ;;
@@ -95,7 +97,7 @@ case $mode in install | check) ;; *) usage ;; esac
 
 for job in "$@"; do
   case $job in
-    programs | tests | fuzz | tsan | format | ci | bench-kmerbank | bench-fragsim | bench-fragsim-threads | bench-fragsim-genome | bench-genocall) ;;
+    programs | tests | fuzz | tsan | format | ci | reads-to-calls | bench-kmerbank | bench-fragsim | bench-fragsim-threads | bench-fragsim-genome | bench-genocall) ;;
     *) echo "unknown job: $job" >&2; usage ;;
   esac
 done
