@@ -12,35 +12,46 @@ namespace common {
 
 class unit_file;
 
+/// Decimal digits of a magnitude.
+inline int decimal_digits(uint64_t v) {
+    int n = 1;
+    for (; v >= 10000; v /= 10000) n += 4;
+    return n + (v >= 10) + (v >= 100) + (v >= 1000);
+}
+
 /// An integer in as many characters as it needs, a minus sign when negative,
-/// into a char buffer (at most 20 characters); returns the end.
+/// into a char buffer (at most 20 characters); returns the end. The digits go
+/// straight to their places, with no call of the library.
 inline char* put_int(char* out, int64_t value) {
-    char digits[20];
-    char* d = digits + sizeof digits;
     uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char* const end = out + decimal_digits(mag) + (value < 0);
+    char* p = end;
     do {
-        *--d = static_cast<char>('0' + mag % 10);
+        *--p = static_cast<char>('0' + mag % 10);
         mag /= 10;
     } while (mag != 0);
-    if (value < 0) *--d = '-';
-    const size_t n = static_cast<size_t>(digits + sizeof digits - d);
-    std::memcpy(out, d, n);
-    return out + n;
+    if (value < 0) *--p = '-';
+    return end;
 }
 
 /// The fixed-width field of an integer into a char buffer: exactly width
 /// characters (none when width is below 1), right-aligned and blank-filled,
-/// all '*' when the value does not fit; returns the end.
+/// all '*' when the value does not fit; returns the end. The field is filled
+/// in place, from its right end.
 inline char* put_fixed_int(char* out, int64_t value, int width) {
     if (width < 1) return out;
-    char digits[20];
-    const size_t n = static_cast<size_t>(put_int(digits, value) - digits);
     const size_t w = static_cast<size_t>(width);
-    if (n > w) {
-        std::memset(out, '*', w);
-    } else {
-        std::memset(out, ' ', w - n);
-        std::memcpy(out + (w - n), digits, n);
+    std::memset(out, ' ', w);
+    uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char* p = out + w;
+    do {
+        if (p == out) return static_cast<char*>(std::memset(out, '*', w)) + w;
+        *--p = static_cast<char>('0' + mag % 10);
+        mag /= 10;
+    } while (mag != 0);
+    if (value < 0) {
+        if (p == out) return static_cast<char*>(std::memset(out, '*', w)) + w;
+        *--p = '-';
     }
     return out + w;
 }

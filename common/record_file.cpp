@@ -59,6 +59,23 @@ void write_record(unit_file& file, std::span<const out_bytes> parts, int64_t pie
     }
 }
 
+char* put_chained_record(char* out, const char* data, int64_t n, int64_t piece_limit) {
+    int64_t left = n;
+    bool first = true;
+    do {
+        const int64_t piece = std::min(left, piece_limit);
+        const bool last = piece == left;
+        out = put_le(out, static_cast<int32_t>(last ? piece : -piece));
+        if (piece > 0) std::memcpy(out, data, static_cast<size_t>(piece));
+        out += piece;
+        data += piece;
+        out = put_le(out, static_cast<int32_t>(first ? piece : -piece));
+        first = false;
+        left -= piece;
+    } while (left > 0);
+    return out;
+}
+
 void read_record(unit_file& file, std::span<const in_bytes> items) {
     size_t item = 0, offset = 0;
     while (item < items.size() && items[item].size == 0) ++item;

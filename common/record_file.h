@@ -79,6 +79,19 @@ inline char* put_record(char* out, std::initializer_list<out_bytes> parts) {
     return put_record(out, std::span<const out_bytes>(parts.begin(), parts.size()));
 }
 
+/// Bytes on disk of a record of n data bytes of any size: one framed record,
+/// or a chain of subrecords of at most piece_limit bytes each.
+constexpr int64_t chained_size(int64_t n, int64_t piece_limit = record_piece_limit) {
+    const int64_t pieces = n <= piece_limit ? 1 : (n + piece_limit - 1) / piece_limit;
+    return n + 8 * pieces;
+}
+
+/// One record of n data bytes of any size into a char buffer of
+/// chained_size bytes: framed whole, or as a chain of subrecords (a negative
+/// leading count on every piece that has a successor, a negative trailing
+/// count on every piece that continues an earlier one); returns the end.
+char* put_chained_record(char* out, const char* data, int64_t n, int64_t piece_limit = record_piece_limit);
+
 /// Writes one record holding the parts' bytes in order: one call of the file
 /// (the record whole under its lock) when it fits in the file's buffer, one
 /// call per count and part otherwise. Fatal 38 on failure.

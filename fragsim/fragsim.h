@@ -61,6 +61,33 @@ struct chromosome_runs {
     uint8_t bucket[buckets] = {};
 };
 
+/// Where the reference map may hold the letter 'N': a bit for every block of
+/// 512 positions of a chromosome, set when a position of the block holds
+/// 'N'. A stretch whose blocks are all clear holds no 'N', which is known
+/// without reading the map.
+class n_blocks {
+public:
+    static constexpr int shift = 9;  // positions 512 b + 1 .. 512 (b + 1) make block b
+    /// Room for the blocks of chromosomes 1..nchrom, none marked.
+    void allocate(const common::table<int32_t>& CHROLEN, int32_t nchrom);
+    /// Marks block b of chromosome c as holding an 'N'.
+    void mark(int64_t c, int64_t b) {
+        const int64_t i = first_bit_[c] + b;
+        bits_[i >> 6] |= uint64_t{1} << (i & 63);
+    }
+    /// Whether positions from..to (from <= to) of chromosome c may hold an 'N'.
+    bool any(int64_t c, int64_t from, int64_t to) const {
+        const int64_t first = first_bit_[c];
+        for (int64_t b = first + ((from - 1) >> shift); b <= first + ((to - 1) >> shift); ++b)
+            if ((bits_[b >> 6] >> (b & 63)) & 1) return true;
+        return false;
+    }
+
+private:
+    common::table<uint64_t> bits_;      // 0..: the blocks of all chromosomes one after the other
+    common::table<int64_t> first_bit_;  // 1..nchrom: the bit of the chromosome's first block
+};
+
 struct reference_map {
     int32_t nchrom = 0;                 // chromosome count, 1..127 once loaded
     int64_t maxlen = 0;                 // longest chromosome
@@ -71,6 +98,7 @@ struct reference_map {
     variant_positions VARNUM;           // VARNUM(p, c): 0 or the slot of the last variant there
     common::table<int32_t> CHROMTABLE;  // 1..1,000,000: chromosome per slot
     chromosome_runs CHROMRUNS;          // CHROMTABLE by the draw's lastout
+    n_blocks NBLOCKS;                   // the blocks of the map that hold an 'N'
 };
 
 /// Slots of CHROMTABLE.
@@ -203,8 +231,12 @@ void finish_run(const options& o, files& f);
 /// (map_loading.cpp).
 void read_chromosome_count(files& f, reference_map& map);
 /// The lengths, the reference map, room for VARNUM, the chromosome lines,
-/// the totals and CHROMTABLE; stops on a total length of 0 or less.
-void load_reference_map(files& f, reference_map& map);
+/// the totals and CHROMTABLE; stops on a total length of 0 or less. The
+/// options tell how often the run will walk the map.
+void load_reference_map(const options& o, files& f, reference_map& map);
+/// Marks the blocks of chromosome c of the loaded map that hold an 'N' in
+/// NBLOCKS (allocated, none marked) and returns the count of 'N'.
+int64_t mark_n_blocks(reference_map& map, int32_t c);
 /// Fills CHROMTABLE from CHROLEN, nchrom and totlen by the stepping rule, and
 /// CHROMRUNS from CHROMTABLE.
 void build_chromtable(reference_map& map);

@@ -31,7 +31,7 @@ int main(int argc, char**) {
     common::mywalltime();
     common::write_free("Read reference map, alternate alleles, insertions, and deletions");
     common::write_empty_line();
-    fragsim::load_reference_map(files, map);
+    fragsim::load_reference_map(opt, files, map);
     fragsim::check_fragment_fits(opt, map);
     common::mywalltime();
 

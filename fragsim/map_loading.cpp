@@ -31,6 +31,29 @@ void print_map_totals(const reference_map& map) {
 
 }  // namespace
 
+void n_blocks::allocate(const common::table<int32_t>& CHROLEN, int32_t nchrom) {
+    first_bit_.allocate(1, nchrom);
+    int64_t bits = 0;
+    for (int32_t c = 1; c <= nchrom; ++c) {
+        first_bit_[c] = bits;
+        bits += CHROLEN[c] > 0 ? ((int64_t{CHROLEN[c]} - 1) >> shift) + 1 : 0;
+    }
+    bits_.allocate(0, (bits + 63) / 64 - 1);
+}
+
+int64_t mark_n_blocks(reference_map& map, int32_t c) {
+    constexpr int32_t block = int32_t{1} << n_blocks::shift;
+    const char* ref = map.REFERENCE.column(c);
+    const int32_t len = map.CHROLEN[c];
+    int64_t n = 0;
+    for (int32_t from = 0, b = 0; from < len; from += block, ++b) {
+        const int64_t k = std::count(ref + from, ref + std::min(len, from + block), 'N');
+        if (k > 0) map.NBLOCKS.mark(c, b);
+        n += k;
+    }
+    return n;
+}
+
 void read_chromosome_count(files& f, reference_map& map) {
     map.nchrom = common::read_map_number(f.reference_unf);
     // Chromosome numbers are held in 8 bits wherever they are stored.
@@ -38,7 +61,7 @@ void read_chromosome_count(files& f, reference_map& map) {
         common::stop_with("reference.unf holds", map.nchrom, "chromosomes; fragsim needs 1 to 127");
 }
 
-void load_reference_map(files& f, reference_map& map) {
+void load_reference_map(const options& o, files& f, reference_map& map) {
     map.maxlen = 0;
     map.totlen = 0;
     for (int32_t i = 1; i <= map.nchrom; ++i) {
@@ -49,10 +72,16 @@ void load_reference_map(files& f, reference_map& map) {
     // The chromosome table and the coverage divide by the total length.
     if (map.totlen <= 0) common::stop_with(map.totlen, "total length of reference.unf: no base to simulate");
     map.REFERENCE.allocate(map.maxlen, map.nchrom);
-    // Ordinary pages: the map is read into them front to back, and large
-    // pages, each cleared by the kernel on its first touch, slowed the load
-    // by more than they spared the walk.
+    // Large pages cost the load more (the kernel clears each on its first
+    // touch, and may first have to gather the room for it), but spare every
+    // fragment the address translation of its map lines: worth it when the
+    // run builds many more fragments than the map has pages.
+    const double fragments = static_cast<double>(o.sources) * static_cast<double>(map.totlen) *
+                             static_cast<double>(o.read_depth) / (2.0 * std::max(1, o.maxlngth));
+    if (fragments > static_cast<double>(map.totlen) / 64.0)
+        common::prefer_huge_pages(map.REFERENCE.data(), static_cast<size_t>(map.maxlen * map.nchrom));
     map.VARNUM.allocate(map.CHROLEN, map.nchrom);
+    map.NBLOCKS.allocate(map.CHROLEN, map.nchrom);
 
     int64_t nmiss = 0;
     for (int32_t i = 1; i <= map.nchrom; ++i) {
@@ -61,7 +90,7 @@ void load_reference_map(files& f, reference_map& map) {
         char* ref = map.REFERENCE.column(i);
         common::read_map_chromosome(f.reference_unf, ref, len);
         common::write_free(i, " chromosome length", len);
-        if (len > 0) nmiss += std::count(ref, ref + len, 'N');
+        nmiss += mark_n_blocks(map, i);
     }
     map.nmiss = static_cast<int32_t>(nmiss);
     print_map_totals(map);

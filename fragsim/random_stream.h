@@ -62,14 +62,24 @@ struct source_streams {
 /// from -(seed + K + sources), all sums wrapped in 32 bits.
 void set_up_source_streams(source_streams& streams, int32_t seed, int32_t source, int32_t sources);
 
+/// Reads of a source between two set-ups of its READSTREAM.
+inline constexpr int32_t reads_per_read_stream = 1000000;
+
+/// The lcg1 that READSTREAM of source K is set up with after e x 1,000,000
+/// of its reads (e = 0: at the source's start): -(seed + K + sources * e),
+/// wrapped in 32 bits.
+inline int32_t read_stream_lcg1(int32_t seed, int32_t source, int32_t sources, int32_t e) {
+    const uint32_t sum = static_cast<uint32_t>(seed) + static_cast<uint32_t>(source) +
+                         static_cast<uint32_t>(sources) * static_cast<uint32_t>(e);
+    return static_cast<int32_t>(0u - sum);
+}
+
 /// Called after each read is built with n, the reads of the source so far:
 /// at every multiple of 1,000,000 READSTREAM starts again from
-/// -(seed + K + sources * (n / 1,000,000)), wrapped in 32 bits.
+/// read_stream_lcg1 of n / 1,000,000.
 inline void reseed_after_read(unif2_state& READSTREAM, int32_t seed, int32_t source, int32_t sources, int32_t n) {
-    if (n % 1000000 != 0) return;
-    const uint32_t sum = static_cast<uint32_t>(seed) + static_cast<uint32_t>(source) +
-                         static_cast<uint32_t>(sources) * static_cast<uint32_t>(n / 1000000);
-    set_up_stream(READSTREAM, static_cast<int32_t>(0u - sum));
+    if (n % reads_per_read_stream != 0) return;
+    set_up_stream(READSTREAM, read_stream_lcg1(seed, source, sources, n / reads_per_read_stream));
 }
 
 }  // namespace fragsim

@@ -1,6 +1,6 @@
-// A read's FASTQ record and binary records, formatted whole in the read
-// file's buffer under its lock; the read files of a source; the emptying of
-// an earlier run's read files before the first source.
+// A read's FASTQ header and binary records; the read files of a source,
+// which take whole reads; the emptying of an earlier run's read files before
+// the first source.
 #include "fragsim/read_files.h"
 
 #include <sys/stat.h>
@@ -20,46 +20,18 @@ namespace {
 // Record A of a read: 19 data bytes.
 constexpr size_t record_a_data = 4 + 4 + 1 + 4 + 1 + 4 + 1;
 
-char* put_record_a(char* out, const read_fields& r) {
-    using common::bytes_of;
-    return common::put_record(out, {bytes_of(r.id), bytes_of(r.nseg), bytes_of(r.readno), bytes_of(r.m), bytes_of(r.c),
-                                    bytes_of(r.pos), bytes_of(r.strand)});
-}
-
-// Record A and record B (the m read bases) of a read, each formatted whole in
-// the read file's own buffer.
-void write_binary_read(common::unit_file& file, const read_fields& r, const char* bases) {
-    const size_t m = static_cast<size_t>(r.m);
-    if (r.m > common::record_piece_limit) {  // record B is a chain of subrecords
-        {
-            common::record_room a(file, common::framed_size(record_a_data));
-            put_record_a(a.data(), r);
-        }
-        common::write_record(file, {common::bytes_of(bases, r.m)});
-        return;
-    }
-    common::record_room room(file, common::framed_size(record_a_data) + common::framed_size(m));
-    common::put_record(put_record_a(room.data(), r), {common::bytes_of(bases, r.m)});
-}
-
-// The four lines of a read's FASTQ record, formatted whole in the file's own
-// buffer.
-void write_fastq_read(common::unit_file& file, const read_fields& r, const char* bases, const char* qual) {
-    const size_t m = static_cast<size_t>(r.m);
-    common::record_room room(file, fastq_header_room + 2 * m + 4);
-    char* o = put_fastq_header(room.data(), r);
-    std::memcpy(o, bases, m);
-    o += m;
-    *o++ = '\n';
-    *o++ = '+';
-    *o++ = '\n';
-    std::memcpy(o, qual, m);
-    o += m;
-    *o++ = '\n';
-    room.finish(o);
-}
-
 }  // namespace
+
+int64_t binary_read_size(int32_t m) {
+    return static_cast<int64_t>(common::framed_size(record_a_data)) + common::chained_size(m);
+}
+
+char* put_binary_read(char* out, const read_fields& r, const char* bases) {
+    using common::bytes_of;
+    out = common::put_record(out, {bytes_of(r.id), bytes_of(r.nseg), bytes_of(r.readno), bytes_of(r.m), bytes_of(r.c),
+                                   bytes_of(r.pos), bytes_of(r.strand)});
+    return common::put_chained_record(out, bases, r.m);  // record B, a chain when it is longer than a record holds
+}
 
 char* put_fastq_header(char* o, const read_fields& r) {
     *o++ = '@';
@@ -96,9 +68,12 @@ source_files::source_files(int32_t outformat, int32_t K, const read_file_names& 
     }
 }
 
-void source_files::write_read(const read_fields& r, const char* bases, const char* qual) {
-    if (binary_) write_binary_read(unf_, r, bases);
-    if (fastq_) write_fastq_read(r.readno == 1 ? fq1_ : fq2_, r, bases, qual);
+void source_files::append(std::string_view binary, std::string_view fastq1, std::string_view fastq2) {
+    if (binary_) unf_.write_bytes(binary.data(), binary.size());
+    if (fastq_) {
+        fq1_.write_bytes(fastq1.data(), fastq1.size());
+        fq2_.write_bytes(fastq2.data(), fastq2.size());
+    }
 }
 
 void source_files::close() {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/unit_file.h"
 
@@ -34,6 +35,18 @@ struct read_file_names {
 /// line feed.
 inline constexpr size_t fastq_header_room = 1 + 20 + 1 + 1 + 1 + 3 + 10 + 10 + 12 + 6 + 1 + 1 + 1;
 
+/// Bytes of a read's FASTQ record at most: its header and its three lines of
+/// m bases, "+" and m qualities.
+inline constexpr int64_t fastq_read_room(int32_t m) {
+    return static_cast<int64_t>(fastq_header_room) + 2 * int64_t{m} + 4;
+}
+
+/// Bytes of a read's two binary records: record A and record B of its m bases.
+int64_t binary_read_size(int32_t m);
+
+/// Record A and record B of a read of r.m bases into out; returns the end.
+char* put_binary_read(char* out, const read_fields& r, const char* bases);
+
 /// The header line of a read's FASTQ record, line feed included, into out;
 /// returns the end. "@", the pair number, "/", the read number (1 column),
 /// the chromosome (3), the position (10), the source ID (10), the pair number
@@ -48,11 +61,10 @@ class source_files {
 public:
     source_files(int32_t outformat, int32_t K, const read_file_names& names);
 
-    /// One read in every file that outformat calls for, each record formatted
-    /// whole in its file's buffer: record A and record B in sourceK.unf, the
-    /// four FASTQ lines (header, bases, "+", qualities) in the FASTQ file of
-    /// the read number.
-    void write_read(const read_fields& r, const char* bases, const char* qual);
+    /// The bytes of whole reads appended to every file that outformat calls
+    /// for, each by one call: binary to sourceK.unf, fastq1 and fastq2 to the
+    /// FASTQ files of read 1 and read 2.
+    void append(std::string_view binary, std::string_view fastq1, std::string_view fastq2);
 
     /// Completes and closes the files.
     void close();

@@ -1,6 +1,6 @@
-// The read model on buffered draws: the integer thresholds of the error,
-// replacement and missing tests, found once a run, and the bases between two
-// hits copied as one run.
+// The read model: the integer thresholds of the error, replacement and
+// missing tests, found once a run; a read's bases from the fragment; the
+// planned changes put into a read, and its qualities.
 #include "fragsim/read_model.h"
 
 #include <algorithm>
@@ -24,21 +24,6 @@ struct complement_table {
     }
 };
 constexpr complement_table complement;
-
-// Bases from i on whose two draws (error test at even places of v, missing
-// test at odd ones) both miss: up to the first base with a hit, at most n.
-inline int32_t bases_without_hit(const int32_t* v, int32_t n, int32_t error_below, int32_t missing_below) {
-    constexpr int32_t block = 8;  // bases tested together, without a branch each
-    int32_t j = 0;
-    for (; j + block <= n; j += block) {
-        const int32_t* b = v + 2 * j;
-        int hit = 0;
-        for (int32_t k = 0; k < block; ++k) hit |= (b[2 * k] < error_below) | (b[2 * k + 1] < missing_below);
-        if (hit) break;
-    }
-    while (j < n && v[2 * j] >= error_below && v[2 * j + 1] >= missing_below) ++j;
-    return j;
-}
 
 }  // namespace
 
@@ -67,26 +52,14 @@ int32_t take_read_bases(const work_arrays& work, int dir, int32_t m, int32_t L, 
     return POS[L - m];
 }
 
-void apply_read_model(const read_model& rm, stream_ahead& READSTREAM, int32_t m, char* bases, char* qual) {
-    const int32_t error_below = rm.error_below, missing_below = rm.missing_below;
-    const char quality = rm.quality;
-    for (int32_t i = 0; i < m;) {
-        // The bases up to the next hit keep their base and take the quality
-        // character, or '#' for an 'N'.
-        const int32_t n = std::min(m - i, stream_ahead::max_ahead / 2);
-        const int32_t run = bases_without_hit(READSTREAM.ahead(2 * n), n, error_below, missing_below);
-        for (int32_t j = i; j < i + run; ++j) qual[j] = bases[j] == 'N' ? '#' : quality;
-        READSTREAM.take(2 * run);
-        i += run;
-        if (run == n) continue;
-        // The base with a hit, by the rule, draw by draw.
-        char b = bases[i];
-        if (READSTREAM.next_out() < error_below && b != 'N') b = replacement_base(rm, READSTREAM.next_out());
-        if (READSTREAM.next_out() < missing_below) b = 'N';
-        bases[i] = b;
-        qual[i] = b == 'N' ? '#' : quality;
-        ++i;
+void finish_read(const read_model& rm, const base_change* changes, int32_t n, int32_t first, int32_t m, char* bases,
+                 char* qual) {
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = changes[k].base - first;
+        if (i >= 0 && i < m) bases[i] = changes[k].to;
     }
+    const char quality = rm.quality;
+    for (int32_t i = 0; i < m; ++i) qual[i] = bases[i] == 'N' ? '#' : quality;
 }
 
 }  // namespace fragsim

@@ -1,59 +1,68 @@
-// The source loop: the sources on a team of threads, each one's fragments
-// and reads in draw order, and its progress, warning and end lines.
+// The source loop: the sources' work cut into jobs that a team of threads
+// takes as they come. A source is opened when a thread is free for it; its
+// planner fixes its fragments batch by batch in draw order, reading
+// READSTREAM from a tape whose chunks any thread produces ahead; any thread
+// builds a planned batch's reads; the source's batches are written in order,
+// and after the last its files are closed and its end lines printed.
 #include "fragsim/source_loop.h"
 
 #include <omp.h>
 
 #include <algorithm>
-#include <cstring>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/fixed_width.h"
 #include "common/free_format_writer.h"
-#include "common/tables.h"
 #include "common/thread_team.h"
-#include "fragsim/fragment.h"
-#include "fragsim/read_files.h"
-#include "fragsim/read_model.h"
+#include "fragsim/read_batch.h"
 
 namespace fragsim {
 
 namespace {
 
-constexpr char strand_letter[3] = {' ', 'F', 'R'};  // by strand number: 1 forward, 2 reverse
-
-// Everything one thread needs, created once when the loop starts: the work
-// arrays, the bases and qualities of the two reads of a fragment (both are
-// built before either is written), and the builder state with the streams'
-// buffers of the thread's current source.
-struct thread_work {
-    work_arrays arrays;  // SEQUENCE, POSITION
-    common::table<char> BASES[2], QUALS[2];
-    std::unique_ptr<fragment_source> fs = std::make_unique<fragment_source>();
-    explicit thread_work(const options& o) {
-        arrays.allocate(o);
-        for (auto& t : BASES) t.allocate(1, o.maxlngth);
-        for (auto& t : QUALS) t.allocate(1, o.maxlngth);
-    }
+// A source in production.
+struct source_run {
+    fragment_planner planner;  // its streams, kept for every source the run takes on
+    plan_lookahead lookahead;
+    int32_t K = 0;
+    std::string base;
+    std::unique_ptr<source_files> files;
+    int64_t planned = 0;  // fragments planned (the planner's own)
+    // Under the loop's lock.
+    bool active = false, planning = false, writing = false, all_planned = false;
+    int64_t batches_planned = 0, batches_written = 0;
 };
 
-// Constants of the loop, derived once.
-struct loop_constants {
-    int32_t m, L, outformat, sources, seed, nreads;
-    read_model model;
-    float totlen;
+enum class batch_state : uint8_t { free, planning, planned, building, built, writing };
+
+struct batch_slot {
+    fragment_batch batch;
+    // Under the loop's lock.
+    batch_state state = batch_state::free;
+    source_run* run = nullptr;
+    int64_t number = 0;  // its place among its source's batches
 };
 
-double coverage_of(const loop_constants& lc, int32_t nseg) {
-    return static_cast<double>(static_cast<float>(lc.m) * static_cast<float>(nseg) / lc.totlen);
-}
+enum class job_kind { none, open, plan, produce, build, write };
 
-// Console lines of the loop.
+struct job {
+    job_kind kind = job_kind::none;
+    source_run* run = nullptr;
+    batch_slot* slot = nullptr;
+    tape_job chunk;
+    bool builds = false;  // a plan job that builds its batch's reads too
+};
 
-void print_end_lines(const loop_constants& lc, int32_t id, const std::string& base, int32_t nseg, int64_t total_bases) {
+// Console lines of a source's end, written together once its files are
+// complete.
+void print_end_lines(const loop_constants& lc, int32_t id, const std::string& base) {
+    const int32_t nseg = static_cast<int32_t>(2 * lc.fragments);
     std::string text;
-    common::append_fixed_int(text, total_bases, 14);
+    common::append_fixed_int(text, int64_t{nseg} * lc.m, 14);
     text += " total bases of sequence generated for sourceID";
     common::append_fixed_int(text, id, 10);
     text += '\n';
@@ -63,89 +72,236 @@ void print_end_lines(const loop_constants& lc, int32_t id, const std::string& ba
     text += '\n';
     common::append_fixed_int(text, nseg, 14);
     text += " records written, X coverage =";
-    common::append_fixed_real(text, coverage_of(lc, nseg), 10, 4);
+    common::append_fixed_real(
+        text, static_cast<double>(static_cast<float>(lc.m) * static_cast<float>(nseg) / lc.totlen), 10, 4);
     text += '\n';
     common::free_format_line empty;
     text += empty.text();
-    common::console_file().write_text(text);  // the source's end lines stay together
-}
-
-void print_progress(const loop_constants& lc, const std::string& base, int32_t nseg) {
-    common::fixed_line()
-        .integer(nseg, 14)
-        .text(" records written, X coverage =")
-        .real(coverage_of(lc, nseg), 10, 4)
-        .text("   ")
-        .text(base)
-        .write_console();
-}
-
-void print_conflict(int32_t nseg, int8_t c, int32_t pos1, int32_t pos2) {
-    common::free_format_line first, second;
-    first.add("Conflicting locations for pair ").add(static_cast<int32_t>(nseg - 1)).add(c).add(pos1);
-    second.add("                          pair ").add(nseg).add(c).add(pos2);
-    std::string text(first.text());
-    text += second.text();
     common::console_file().write_text(text);
 }
 
-// Nothing of the thread's previous source shows through the work arrays.
-void clear_work_arrays(thread_work& w, int32_t L) {
-    if (L <= 0) return;
-    std::memset(w.arrays.SEQUENCE.data(), 'N', static_cast<size_t>(L));
-    std::memset(w.arrays.POSITION.data(), 0, sizeof(int32_t) * static_cast<size_t>(L));
-}
-
-void simulate_source(const loop_constants& lc, const fragment_inputs& in, int32_t K, thread_work& w) {
-    const int32_t m = lc.m, L = lc.L;
-    const int32_t id = in.src.SOURCEID[K];
-    const std::string base = base_name(K);
-    source_files files(lc.outformat, K, read_file_names(base));
-    clear_work_arrays(w, L);
-
-    fragment_source& fs = *w.fs;
-    fs.source = K;
-    fs.allele_choice = 1;
-    set_up_source_streams(fs.streams, lc.seed, K, lc.sources);
-    stream_ahead& R = fs.streams.READSTREAM;
-    int32_t nseg = 0;
-    int64_t total_bases = 0;
-
-    do {
-        const int8_t c = build_fragment(in, fs, w.arrays);
-        // The next fragment's memory, fetched while this one's reads are
-        // built: its chromosome draw comes after the strand and two draws
-        // per base, unless an error hit takes a replacement draw.
-        prefetch_next_fragment(in, fs, 1 + 4 * m);
-        const int dir1 = R.next() > 0.5 ? 2 : 1;
-        int32_t pos[2];
-        // Both reads are built first: then the next fragment's draws are
-        // known, and its memory is fetched (again, when the guess above was
-        // wrong) while the reads are written.
-        for (int i = 0; i < 2; ++i) {
-            const int dir = i == 0 ? dir1 : 3 - dir1;
-            pos[i] = take_read_bases(w.arrays, dir, m, L, w.BASES[i].data());
-            apply_read_model(lc.model, R, m, w.BASES[i].data(), w.QUALS[i].data());
-            reseed_after_read(R, lc.seed, K, lc.sources, nseg + 1 + i);
+// The loop's jobs and the state they share, guarded by one lock.
+class production {
+public:
+    production(const fragment_inputs& in, const loop_constants& lc, int team)
+        : in_(in), lc_(lc), sizes_(batch_sizes_of(in, lc)), team_(team) {
+        const int32_t open = static_cast<int32_t>(std::min<int64_t>(lc.sources, team + 1));
+        // Chunks of READSTREAM ahead of each planner: enough for the threads
+        // that are free to produce them, fewer when many sources share them.
+        const int32_t chunks = std::clamp(2 + (3 * team + open - 1) / open, 3, 16);
+        runs_ = std::vector<source_run>(static_cast<size_t>(open));
+        for (source_run& r : runs_) {
+            r.planner.READSTREAM.allocate(chunks, {lc.model.error_below, lc.model.missing_below}, signal_);
+            r.planner.scratch.allocate(in.opt);
+            r.lookahead.changes.allocate(0, 2 * int64_t{lc.m} - 1);
         }
-        prefetch_next_fragment(in, fs, 0);
-        for (int i = 0; i < 2; ++i) {
-            const int dir = i == 0 ? dir1 : 3 - dir1;
-            ++nseg;
-            const int8_t readno = static_cast<int8_t>(i + 1);
-            const read_fields r{id, nseg, (nseg + 1) / 2, readno, c, m, pos[i], strand_letter[dir]};
-            files.write_read(r, w.BASES[i].data(), w.QUALS[i].data());
-            if (nseg % 10000000 == 0) print_progress(lc, base, nseg);
-            total_bases += m;
-        }
-        const int64_t apart = static_cast<int64_t>(pos[0]) - pos[1];
-        if ((apart < 0 ? -apart : apart) > L) print_conflict(nseg, c, pos[0], pos[1]);
-    } while (nseg < lc.nreads);
+        // Batches in flight: enough to keep every thread building while the
+        // planners plan and the writers write, within a bound on memory.
+        const int64_t batch_memory = std::max<int64_t>(1, 2 * sizes_.fastq_bytes + sizes_.binary_bytes);
+        const int64_t count = std::clamp<int64_t>(batches_memory / batch_memory, 2, 2 * int64_t{team} + 2);
+        slots_ = std::vector<batch_slot>(static_cast<size_t>(count));
+        for (batch_slot& s : slots_) s.batch.allocate(sizes_, lc.outformat);
+    }
 
-    // The end lines tell of files that are complete.
-    files.close();
-    print_end_lines(lc, id, base, nseg, total_bases);
-}
+    // One thread of the team: jobs until every source is done.
+    void work(batch_worker& w) {
+        std::unique_lock<std::mutex> g(signal_.lock);
+        for (bool watched = false;;) {
+            job j = next_job(true);
+            if (j.kind == job_kind::none) {
+                if (done_ == lc_.sources) break;
+                // A job comes soon more often than not: watch for one first,
+                // look again, and sleep only when none has come.
+                if (!watched)
+                    signal_.watch_for_job(g);
+                else
+                    signal_.wait_for_job(g);
+                watched = !watched;
+                continue;
+            }
+            watched = false;
+            // One more free thread for the next job there is, which wakes
+            // the next in turn.
+            if (next_job(false).kind != job_kind::none) signal_.job_added();
+            g.unlock();
+            run_job(j, w);
+            g.lock();
+            finish_job(j);
+        }
+        signal_.job_added();  // the end reaches every thread
+    }
+
+private:
+    static constexpr int64_t batches_memory = int64_t{192} << 20;
+
+    // Under the lock: the most urgent job there is, taken, or only found
+    // when take is false. A planner is kept busy: it alone fixes where its
+    // source's draws go, and every other job waits on it. A source's next
+    // batch is written as soon as it is built (it frees a slot and keeps the
+    // files in step); chunks are produced ahead of the planners; then batches
+    // are built; a new source is opened when nothing else is left to do.
+    job next_job(bool take) {
+        job j;
+        if (batch_slot* free = free_slot()) {
+            source_run* best = nullptr;
+            int planners = 0;
+            for (source_run& r : runs_) {
+                if (!r.active || r.all_planned) continue;
+                ++planners;
+                if (!r.planning &&
+                    (!best || r.batches_planned - r.batches_written < best->batches_planned - best->batches_written))
+                    best = &r;
+            }
+            if (best) {
+                if (take) {
+                    free->state = batch_state::planning;
+                    free->run = best;
+                    free->number = best->batches_planned;
+                    best->planning = true;
+                }
+                // With a planner for every thread, each builds its own reads
+                // from its own walk; with fewer, the free threads build them.
+                return {job_kind::plan, best, free, {}, planners >= team_};
+            }
+        }
+        for (source_run& r : runs_) {
+            if (!r.active || r.writing) continue;
+            for (batch_slot& s : slots_)
+                if (s.run == &r && s.state == batch_state::built && s.number == r.batches_written) {
+                    if (take) {
+                        s.state = batch_state::writing;
+                        r.writing = true;
+                    }
+                    return {job_kind::write, &r, &s, {}};
+                }
+        }
+        for (source_run& r : runs_)
+            if (r.active && r.planner.READSTREAM.claim_locked(take ? &j.chunk : nullptr)) {
+                j.kind = job_kind::produce;
+                j.run = &r;
+                return j;
+            }
+        batch_slot* oldest = nullptr;
+        for (batch_slot& s : slots_)
+            if (s.state == batch_state::planned && (!oldest || s.number < oldest->number)) oldest = &s;
+        if (oldest) {
+            if (take) oldest->state = batch_state::building;
+            return {job_kind::build, oldest->run, oldest, {}};
+        }
+        if (next_source_ <= lc_.sources)
+            for (source_run& r : runs_)
+                if (!r.active) {
+                    if (take) {
+                        reset(r);
+                        r.K = next_source_++;
+                        r.active = true;
+                        r.planning = true;  // the opening sets up its planner
+                    }
+                    return {job_kind::open, &r, nullptr, {}};
+                }
+        return j;
+    }
+
+    // Clears the per-source state of a run slot for the next source; the
+    // planner's allocations stay.
+    static void reset(source_run& r) {
+        r.files.reset();
+        r.planned = 0;
+        r.planning = r.writing = r.all_planned = false;
+        r.batches_planned = r.batches_written = 0;
+    }
+
+    batch_slot* free_slot() {
+        for (batch_slot& s : slots_)
+            if (s.state == batch_state::free) return &s;
+        return nullptr;
+    }
+
+    // Without the lock: the job's work.
+    void run_job(job& j, batch_worker& w) {
+        source_run& r = *j.run;
+        switch (j.kind) {
+            case job_kind::open: open_source(r); break;
+            case job_kind::plan: {
+                fragment_batch& b = j.slot->batch;
+                r.planned = plan_batch(in_, lc_, sizes_, r.planner, r.lookahead, r.planned + 1, b,
+                                       j.builds ? &w : nullptr, r.base);
+                if (b.gave_up || r.planned == lc_.fragments) r.planner.READSTREAM.finish_reading();
+                break;
+            }
+            case job_kind::produce:
+                r.planner.READSTREAM.produce(j.chunk);
+                r.planner.READSTREAM.hand_over(j.chunk);
+                break;
+            case job_kind::build: build_batch(in_, lc_, r.K, r.base, w, j.slot->batch); break;
+            case job_kind::write: {
+                const fragment_batch& b = j.slot->batch;
+                write_batch(*r.files, b);
+                if (b.gave_up) stop_on_failed_attempts(r.K);
+                if (b.first + b.nfrag - 1 == lc_.fragments) {
+                    // The end lines tell of files that are complete.
+                    r.files->close();
+                    print_end_lines(lc_, in_.src.SOURCEID[r.K], r.base);
+                }
+                break;
+            }
+            case job_kind::none: break;
+        }
+    }
+
+    // Under the lock: what the job's end changes.
+    void finish_job(const job& j) {
+        source_run& r = *j.run;
+        switch (j.kind) {
+            case job_kind::open: r.planning = false; break;
+            case job_kind::plan:
+                j.slot->state = j.builds ? batch_state::built : batch_state::planned;
+                ++r.batches_planned;
+                r.planning = false;
+                r.all_planned = j.slot->batch.gave_up || r.planned == lc_.fragments;
+                break;
+            case job_kind::build: j.slot->state = batch_state::built; break;
+            case job_kind::write:
+                j.slot->state = batch_state::free;
+                j.slot->run = nullptr;
+                ++r.batches_written;
+                r.writing = false;
+                if (r.all_planned && r.batches_written == r.batches_planned) {
+                    r.active = false;
+                    ++done_;
+                }
+                break;
+            case job_kind::produce:
+            case job_kind::none: break;
+        }
+    }
+
+    // A source's files, opened as outformat asks, and its planner's streams
+    // set up.
+    void open_source(source_run& r) {
+        r.base = base_name(r.K);
+        r.files = std::make_unique<source_files>(lc_.outformat, r.K, read_file_names(r.base));
+        source_streams first;
+        set_up_source_streams(first, lc_.seed, r.K, lc_.sources);
+        fragment_planner& pl = r.planner;
+        pl.source = r.K;
+        pl.allele_choice = 1;
+        pl.site_draws = 0;
+        r.lookahead.count = 0;
+        pl.SITESTREAM.set_up(first.SITESTREAM.lcg1);
+        pl.READSTREAM.set_up(first.READSTREAM.lcg1);
+    }
+
+    const fragment_inputs& in_;
+    const loop_constants lc_;
+    const batch_sizes sizes_;
+    const int team_;
+    loop_signal signal_;
+    std::vector<source_run> runs_;
+    std::vector<batch_slot> slots_;
+    int32_t next_source_ = 1;
+    int32_t done_ = 0;
+};
 
 }  // namespace
 
@@ -159,22 +315,15 @@ void check_fragment_fits(const options& opt, const reference_map& map) {
 void simulate_sources(const options& opt, const derived& der, const reference_map& map, const variant_tables& var,
                       const source_tables& src) {
     if (opt.sources < 1) return;
-    const loop_constants lc{opt.maxlngth,
-                            opt.fraglen,
-                            opt.outformat,
-                            opt.sources,
-                            der.seed,
-                            der.nreads,
-                            read_model_of(opt.errate, opt.missrate, der.quality),
-                            static_cast<float>(map.totlen)};
     const fragment_inputs in{opt, map, var, src};
+    const loop_constants lc = loop_constants_of(opt, der, map);
     cut_earlier_read_files(opt.outformat, opt.sources);
-    const int team = common::usable_team_size(std::min(omp_get_max_threads(), opt.sources));
+    const int team = common::usable_team_size(omp_get_max_threads());
+    production p(in, lc, team);
 #pragma omp parallel num_threads(team)
     {
-        thread_work w(opt);
-#pragma omp for schedule(static)
-        for (int32_t K = 1; K <= opt.sources; ++K) simulate_source(lc, in, K, w);
+        batch_worker w(opt);
+        p.work(w);
     }
 }
 

@@ -19,19 +19,6 @@ constexpr int32_t shortest_chunk = 4 * warm_up;
 
 uint32_t mul_mod(uint32_t a, uint32_t b, uint32_t m) { return static_cast<uint32_t>(uint64_t{a} * b % m); }
 
-// a^e x mod m.
-uint32_t jump(uint32_t x, uint32_t a, uint64_t e, uint32_t m) {
-    for (; e != 0; e >>= 1, a = mul_mod(a, a, m))
-        if (e & 1) x = mul_mod(x, a, m);
-    return x;
-}
-
-// No call can seed again: lcg1 stays in 1..m1 - 1 and is a plain congruential
-// generator from here on, as lcg2 is once it is below m2.
-bool steady(const unif2_state& s) {
-    return s.lcg1 >= 1 && static_cast<uint32_t>(s.lcg1) < m1 && s.lcg2 >= 0 && static_cast<uint32_t>(s.lcg2) < m2;
-}
-
 // n steps of lastout and lcg2 of a steady stream, one by one.
 void step_lastout(unif2_state& s, int32_t* out, int32_t n) {
     uint32_t lcg2 = static_cast<uint32_t>(s.lcg2);
@@ -43,18 +30,6 @@ void step_lastout(unif2_state& s, int32_t* out, int32_t n) {
     }
     s.lcg2 = static_cast<int32_t>(lcg2);
     s.lastout = prev;
-}
-
-// Redoes a chunk from its true previous value prev and lcg2 (both at the
-// place before it) until it picks the entry the lane's run picked there.
-void redo_chunk(const int32_t* table, uint32_t lcg2, int32_t prev, int32_t* chunk, int32_t length) {
-    for (int32_t i = 0; i < length; ++i) {
-        lcg2 = lcg2_step(lcg2);
-        const int32_t v = next_lastout(table, prev, lcg2);
-        const bool met = table_index(v) == table_index(chunk[i]);
-        chunk[i] = prev = v;
-        if (met) return;
-    }
 }
 
 // lanes * chunk values of the steady stream s into out; s is left unchanged.
@@ -100,6 +75,16 @@ void produce_with(void (*kernel)(const lane_job&), unif2_state& s, int32_t* out,
     s.lcg1 = static_cast<int32_t>(jump(lcg1, static_cast<uint32_t>(unif2_constants::a1), static_cast<uint64_t>(n), m1));
 }
 
+void (*below_kernel_of(stream_path path))(const below_job&) {
+    switch (path) {
+#ifdef FRAGSIM_X86_PATHS
+        case stream_path::avx2: return mark_below_avx2;
+        case stream_path::avx512: return mark_below_avx512;
+#endif
+        default: return mark_below_portable;
+    }
+}
+
 void (*kernel_of(stream_path path))(const lane_job&) {
     switch (path) {
         case stream_path::portable: return run_lanes_portable;
@@ -114,6 +99,39 @@ void (*kernel_of(stream_path path))(const lane_job&) {
 }  // namespace
 
 namespace stream_blocks {
+
+bool steady(const unif2_state& s) {
+    return s.lcg1 >= 1 && static_cast<uint32_t>(s.lcg1) < m1 && s.lcg2 >= 0 && static_cast<uint32_t>(s.lcg2) < m2;
+}
+
+uint32_t jump(uint32_t x, uint32_t a, uint64_t e, uint32_t m) {
+    for (; e != 0; e >>= 1, a = mul_mod(a, a, m))
+        if (e & 1) x = mul_mod(x, a, m);
+    return x;
+}
+
+void redo_chunk(const int32_t* table, uint32_t lcg2, int32_t prev, int32_t* chunk, int32_t length) {
+    for (int32_t i = 0; i < length; ++i) {
+        lcg2 = lcg2_step(lcg2);
+        const int32_t v = next_lastout(table, prev, lcg2);
+        const bool met = table_index(v) == table_index(chunk[i]);
+        chunk[i] = prev = v;
+        if (met) return;
+    }
+}
+
+void mark_below_portable(const below_job& job) {
+    for (int32_t w = 0; w < job.words; ++w) {
+        const int32_t* v = job.values + 64 * w;
+        uint64_t first = 0, second = 0;
+        for (int i = 0; i < 64; ++i) {
+            first |= static_cast<uint64_t>(v[i] < job.first_below) << i;
+            second |= static_cast<uint64_t>(v[i] < job.second_below) << i;
+        }
+        job.first_hits[w] = first;
+        job.second_hits[w] = second;
+    }
+}
 
 void run_lanes_portable(const lane_job& job) {
     uint32_t lcg2[lanes];
@@ -179,5 +197,10 @@ void produce_block_on(stream_path path, unif2_state& s, int32_t* out, int32_t n)
 }
 
 void produce_block(unif2_state& s, int32_t* out, int32_t n) { produce_block_on(chosen_stream_path(), s, out, n); }
+
+void mark_below_on(stream_path path, const int32_t* values, int32_t n, int32_t first_below, int32_t second_below,
+                   uint64_t* first_hits, uint64_t* second_hits) {
+    below_kernel_of(path)({values, n / 64, first_below, second_below, first_hits, second_hits});
+}
 
 }  // namespace fragsim

@@ -28,6 +28,12 @@ stream_path chosen_stream_path();
 /// gives the same values and the same final state.
 void produce_block_on(stream_path path, unif2_state& s, int32_t* out, int32_t n);
 
+/// Two tests of n values (n a multiple of 64) as bits, on the given path:
+/// bit i of first_hits tells values[i] < first_below, of second_hits
+/// values[i] < second_below. Every path gives the same bits.
+void mark_below_on(stream_path path, const int32_t* values, int32_t n, int32_t first_below, int32_t second_below,
+                   uint64_t* first_hits, uint64_t* second_hits);
+
 namespace stream_blocks {
 
 inline constexpr int32_t lanes = 32;    // chunks of a block, on every path
@@ -49,6 +55,17 @@ struct lane_job {
 void run_lanes_portable(const lane_job& job);
 void run_lanes_avx2(const lane_job& job);
 void run_lanes_avx512(const lane_job& job);
+
+/// The kernels of mark_below_on.
+struct below_job {
+    const int32_t* values;
+    int32_t words;  // 64 values each
+    int32_t first_below, second_below;
+    uint64_t *first_hits, *second_hits;
+};
+void mark_below_portable(const below_job& job);
+void mark_below_avx2(const below_job& job);
+void mark_below_avx512(const below_job& job);
 
 /// lcg2's step, 40692 x mod m2 for x < m2, as a product reduced by
 /// 2^31 = 249 (mod m2) and one conditional subtraction.
@@ -74,6 +91,20 @@ inline int32_t next_lastout(const int32_t* table, int32_t prev, uint32_t lcg2) {
     if (static_cast<int32_t>(out) <= 0) out += static_cast<uint32_t>(unif2_constants::added);
     return static_cast<int32_t>(out);
 }
+
+/// Whether no further call can seed the stream again: lcg1 in 1..m1 - 1 and
+/// lcg2 below m2, both plain congruential generators from here on, so that
+/// the stream can be jumped ahead.
+bool steady(const unif2_state& s);
+
+/// a^e x mod m: a congruential generator x <- a x mod m stepped e times.
+uint32_t jump(uint32_t x, uint32_t a, uint64_t e, uint32_t m);
+
+/// Redoes a chunk of a steady stream's lastouts from its true previous value
+/// prev, with lcg2 at the place before the chunk, until it picks the table
+/// entry that the values as they stand picked there: from that place on they
+/// are right.
+void redo_chunk(const int32_t* table, uint32_t lcg2, int32_t prev, int32_t* chunk, int32_t length);
 
 }  // namespace stream_blocks
 }  // namespace fragsim

@@ -113,4 +113,20 @@ AVX2_FN void run_lanes_avx2(const lane_job& job) {
     }
 }
 
+AVX2_FN void mark_below_avx2(const below_job& job) {
+    const __m256i first = _mm256_set1_epi32(job.first_below), second = _mm256_set1_epi32(job.second_below);
+    for (int32_t w = 0; w < job.words; ++w) {
+        uint64_t a = 0, b = 0;
+        for (int k = 0; k < 8; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(job.values + 64 * w + 8 * k));
+            a |= static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(first, v))))
+                 << (8 * k);
+            b |= static_cast<uint64_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(second, v))))
+                 << (8 * k);
+        }
+        job.first_hits[w] = a;
+        job.second_hits[w] = b;
+    }
+}
+
 }  // namespace fragsim::stream_blocks

@@ -108,4 +108,18 @@ AVX512_FN void run_lanes_avx512(const lane_job& job) {
     }
 }
 
+AVX512_FN void mark_below_avx512(const below_job& job) {
+    const __m512i first = _mm512_set1_epi32(job.first_below), second = _mm512_set1_epi32(job.second_below);
+    for (int32_t w = 0; w < job.words; ++w) {
+        uint64_t a = 0, b = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m512i v = _mm512_loadu_si512(job.values + 64 * w + 16 * k);
+            a |= static_cast<uint64_t>(_mm512_cmplt_epi32_mask(v, first)) << (16 * k);
+            b |= static_cast<uint64_t>(_mm512_cmplt_epi32_mask(v, second)) << (16 * k);
+        }
+        job.first_hits[w] = a;
+        job.second_hits[w] = b;
+    }
+}
+
 }  // namespace fragsim::stream_blocks

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/prefetch.h"
 #include "common/tables.h"
 
 namespace fragsim {
@@ -67,12 +68,16 @@ public:
         /// Asks for the cache lines of the bits of positions from..to ahead of
         /// the walk.
         void prefetch(int64_t from, int64_t to) const {
-            constexpr uintptr_t line = 64;
-            uintptr_t a = reinterpret_cast<uintptr_t>(bits + ((from - 1) >> 6)) & ~(line - 1);
-            const uintptr_t b = reinterpret_cast<uintptr_t>(bits + ((to - 1) >> 6));
-            for (; a <= b; a += line) __builtin_prefetch(reinterpret_cast<const void*>(a));
-            __builtin_prefetch(directory + 2 * (static_cast<uint64_t>(from - 1) >> 9));
-            __builtin_prefetch(directory + 2 * (static_cast<uint64_t>(to - 1) >> 9));
+            prefetch_bits(from, to);
+            common::prefetch(directory + 2 * (static_cast<uint64_t>(from - 1) >> 9));
+            common::prefetch(directory + 2 * (static_cast<uint64_t>(to - 1) >> 9));
+        }
+        /// The same for the bits alone.
+        void prefetch_bits(int64_t from, int64_t to) const {
+            const uint64_t* a = bits + ((from - 1) >> 6);
+            const uint64_t* const b = bits + ((to - 1) >> 6);
+            for (; a < b; a += 8) common::prefetch(a);  // 8 words a line
+            common::prefetch(b);
         }
     };
 

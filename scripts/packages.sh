@@ -36,7 +36,7 @@ job_tools() {
     ci) echo "$(job_tools tests)" "$(job_tools fuzz)" "$(job_tools tsan)" "$(job_tools format)" "$(job_tools reads-to-calls)" ;;
     reads-to-calls) echo "$(job_tools programs)" awk minimap2 samtools bcftools bgzip tabix ;;
     bench-kmerbank) echo python3 /usr/bin/time ;;
-    bench-fragsim) echo "$(job_tools programs)" awk dd sync git tar dwgsim art_illumina /usr/lib/seqan/bin/mason_simulator ;;
+    bench-fragsim) echo "$(job_tools programs)" awk dd sync git tar /usr/bin/time dwgsim art_illumina /usr/lib/seqan/bin/mason_simulator ;;
     bench-fragsim-threads) echo cmp du ;;
     bench-fragsim-genome) echo "$(job_tools programs)" /usr/bin/time awk cmp md5sum git ;;
     bench-genocall) echo "$(job_tools programs)" bcftools /usr/bin/time bc gzip awk md5sum ;;

@@ -3,12 +3,14 @@
 # mason_simulator on the same work: a synthetic 50 Mb reference, 100 bp reads
 # from 300 bp fragments, 10x coverage per sample, FASTQ output. fragsim runs
 # with true SNPs, insertions and deletions and genotype rows:
-#   - 1 source on 1 thread, read files to /dev/null (symbolic links), so the
-#     figure is simulation and formatting, not disk speed; the peers likewise;
-#   - 8 and 16 sources on 8 threads writing real files (DISK_COVERAGE per
-#     source), each run and the sync of its files timed, beside dd writing as
-#     many bytes with conv=fdatasync in the same directory: fragsim's speed as
-#     a fraction of the disk's.
+#   - 1 source on 1, 2, 4 and 8 threads and 9 sources on 8 threads, read
+#     files to /dev/null (symbolic links), so the figure is simulation and
+#     formatting, not disk speed; the peers likewise;
+#   - the same with real files (DISK_COVERAGE per source), and 8 and 16
+#     sources on 8 threads, each run and the sync of its files timed, beside
+#     8 dd writers of as many bytes in all with conv=fdatasync in the same
+#     directory (one dd is bounded by its own thread, so it is no floor for
+#     8 writers): fragsim's speed as a fraction of the disk's.
 # With BASELINE=<rev> that revision is built too (its sources by git archive
 # into the work directory) and every fragsim figure is measured for both
 # builds side by side, runs alternating. Each fragsim and dd figure is the
@@ -66,8 +68,8 @@ loop_seconds() {
 }
 
 # One fragsim run: build, sources, threads, coverage, null|disk. Prints
-# "bases loop-seconds whole-seconds bytes" (whole: the run and, on disk, the
-# sync of its files).
+# "bases loop-seconds whole-seconds bytes peak-KB" (whole: the run and, on
+# disk, the sync of its files; peak: the most memory the run held).
 fragsim_once() {
     local bin=$1 sources=$2 threads=$3 cov=$4 where=$5 dir="fragsim_run"
     rm -rf "$dir" && mkdir "$dir" && cd "$dir"
@@ -77,13 +79,13 @@ fragsim_once() {
     for k in $(seq 1 "$sources"); do out_file "source$k.1.fq" "$where"; out_file "source$k.2.fq" "$where"; done
     local t0 t1 bytes=0
     t0=$(now)
-    OMP_NUM_THREADS=$threads "$bin/fragsim/fragsim" > console.txt
+    OMP_NUM_THREADS=$threads /usr/bin/time -f %M -o peak.txt "$bin/fragsim/fragsim" > console.txt
     if [ "$where" = disk ]; then sync source*.fq; fi
     t1=$(now)
     if [ "$where" = disk ]; then bytes=$(cat source*.fq | wc -c); fi
     local bases
     bases=$(grep 'total bases of sequence generated' console.txt | awk '{s += $1} END {print s}')
-    echo "$bases $(loop_seconds console.txt) $(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", b - a}') $bytes"
+    echo "$bases $(loop_seconds console.txt) $(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f", b - a}') $bytes $(cat peak.txt)"
     cd ..
     rm -rf "$dir"
 }
@@ -98,8 +100,9 @@ run_fragsim() {
         for b in "${!builds[@]}"; do results[$b]+="$(fragsim_once "${builds[$b]}" "$sources" "$threads" "$cov" "$where")"$'\n'; done
     done
     for b in "${!builds[@]}"; do
-        local rows loop whole bases bytes
+        local rows loop whole bases bytes peak
         rows=${results[$b]}
+        peak=$(printf '%s' "$rows" | awk '{print $5}' | median)
         bases=$(printf '%s' "$rows" | awk 'NR == 1 {print $1}')
         bytes=$(printf '%s' "$rows" | awk 'NR == 1 {print $4}')
         loop=$(printf '%s' "$rows" | awk '{print $2}' | median)
@@ -109,28 +112,33 @@ run_fragsim() {
             dd_s=$(dd_seconds "$bytes")
             awk -v n="${names[$b]}" -v b="$bases" -v w="$whole" -v l="$loop" -v s="$sources" -v th="$threads" \
                 -v by="$bytes" -v d="$dd_s" 'BEGIN {
-                printf "fragsim %-8s %2d sources %d threads, real files: %.0f bases, %.2f GB, run and sync %.2f s (source loop %.2f s): %.0f MB/s; dd conv=fdatasync %.2f s: %.0f MB/s; fragsim %.0f %% of dd\n",
+                printf "fragsim %-8s %2d sources %d threads, real files: %.0f bases, %.2f GB, run and sync %.2f s (source loop %.2f s): %.0f MB/s; 8 dd writers with conv=fdatasync %.2f s: %.0f MB/s; fragsim %.0f %% of dd\n",
                        n, s, th, b, by / 1e9, w, l, by / w / 1e6, d, by / d / 1e6, 100 * d / w }'
         else
-            awk -v n="${names[$b]}" -v b="$bases" -v w="$whole" -v l="$loop" -v s="$sources" -v th="$threads" 'BEGIN {
-                printf "fragsim %-8s %2d sources %d thread%s: %.0f bases, whole run %.2f s, source loop %.2f s: %.1f Mbases/s (%.1f per thread)\n",
-                       n, s, th, (th > 1 ? "s" : ""), b, w, l, b / l / 1e6, b / l / 1e6 / th }'
+            awk -v n="${names[$b]}" -v b="$bases" -v w="$whole" -v l="$loop" -v s="$sources" -v th="$threads" -v p="$peak" 'BEGIN {
+                printf "fragsim %-8s %2d sources %d thread%s: %.0f bases, whole run %.2f s, source loop %.2f s: %.1f Mbases/s (%.1f per thread); peak %.0f MB\n",
+                       n, s, th, (th > 1 ? "s" : ""), b, w, l, b / l / 1e6, b / l / 1e6 / th, p / 1024 }'
         fi
     done
 }
 
-# dd writing the given bytes with a final fdatasync, median seconds.
+# 8 dd writers of the given bytes in all, each to its own file with a final
+# fdatasync, all started together: median seconds until the last is done.
 dd_seconds() {
-    local bytes=$1 i
+    local bytes=$1 i k
+    local each=$(((bytes / 8 + 1048575) / 1048576))
     for ((i = 0; i < runs; i++)); do
-        rm -f dd.out
+        rm -f dd.out.*
         local t0 t1
         t0=$(now)
-        dd if=/dev/zero of=dd.out bs=1M count=$(((bytes + 1048575) / 1048576)) conv=fdatasync status=none
+        for k in 1 2 3 4 5 6 7 8; do
+            dd if=/dev/zero of=dd.out.$k bs=1M count="$each" conv=fdatasync status=none &
+        done
+        wait
         t1=$(now)
         awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.3f\n", b - a}'
     done | median
-    rm -f dd.out
+    rm -f dd.out.*
 }
 
 # A peer, PEER_RUNS times: name, bases, command...; prints the median.
@@ -152,7 +160,8 @@ run_peer() {
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg); stream generator: $(tools/bench/stream_bench 65536 65536 | awk 'NR == 1 {print $NF}')"
 echo "reference: $totlen bases; fragsim coverage ${coverage}x per source, peers ${peer_coverage}x, real files ${disk_coverage}x per source; medians of $runs (peers ${PEER_RUNS:-1})"
-run_fragsim 1 1 "$coverage" null
+for threads in 1 2 4 8; do run_fragsim 1 "$threads" "$coverage" null; done
+run_fragsim 9 8 "$coverage" null
 if [ "${PEERS:-1}" = 1 ]; then
     pairs=$(awk -v t="$totlen" -v c="$peer_coverage" 'BEGIN {printf "%d", t * c / 200}')
     # dwgsim of Debian writes its FASTQ files gzip-compressed (next to the
@@ -168,6 +177,6 @@ if [ "${PEERS:-1}" = 1 ]; then
     done
 fi
 if [ "${DISK:-1}" = 1 ]; then
-    run_fragsim 8 8 "$disk_coverage" disk
-    run_fragsim 16 8 "$disk_coverage" disk
+    for threads in 1 2 4 8; do run_fragsim 1 "$threads" "$disk_coverage" disk; done
+    for sources in 8 9 16; do run_fragsim "$sources" 8 "$disk_coverage" disk; done
 fi

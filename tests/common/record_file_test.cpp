@@ -109,6 +109,14 @@ TEST(record_file, long_records_split_into_signed_pieces) {
     });
     EXPECT_EQ(exact, bytes({4, 0, 0, 0}) + "abcd" + bytes({4, 0, 0, 0}));
 
+    // Put into a char buffer, the same bytes, and as many as chained_size says.
+    for (const std::string& written : {file, exact}) {
+        const int64_t n = written == file ? 10 : 4;
+        std::string put(static_cast<size_t>(chained_size(n, 4)), '?');
+        EXPECT_EQ(put_chained_record(put.data(), data.data(), n, 4), put.data() + put.size());
+        EXPECT_EQ(put, written);
+    }
+
     // The reader sees one record of 10 bytes.
     test_support::write_file(r.path, file + bytes({4, 0, 0, 0, 7, 0, 0, 0, 4, 0, 0, 0}));
     unit_file f(10, r.path.string());

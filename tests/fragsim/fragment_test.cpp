@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -386,42 +387,55 @@ struct plain_builder {
     }
 };
 
+// Fragment and read lengths, with and without genotype rows, for maps with
+// 'N' runs and many variants of every kind.
+struct walk_case {
+    int32_t m, L;
+    bool genotypes;
+};
+const walk_case walk_cases[] = {{10, 30, true},  {25, 200, true}, {100, 300, false}, {40, 81, true},
+                                {7, 700, false}, {30, 30, true},  {20, 41, false}};
+
+// Three chromosomes with runs of 'N' and 120 variants of the four kinds
+// (alleles with 'N' and lower case among them), genotype rows of '0', '1',
+// '2' and a blank when asked for.
+std::unique_ptr<sim_world> varied_world(const walk_case& r, std::mt19937& random) {
+    std::vector<std::string> chromosomes;
+    for (int32_t len : {1500, 900, 2500}) {
+        std::string chr = random_bases(len, static_cast<uint32_t>(random()));
+        for (int run = 0; run < 4; ++run) {
+            const size_t at = random() % static_cast<size_t>(len - 60);
+            for (size_t k = 0; k < 40; ++k) chr[at + k] = 'N';
+        }
+        chromosomes.push_back(chr);
+    }
+    auto wp = std::make_unique<sim_world>(chromosomes, r.m, r.L);
+    sim_world& w = *wp;
+    const char* kinds[] = {"SNP", "INS", "DEL", "XYZ"};
+    for (int i = 0; i < 120; ++i) {
+        const int8_t c = static_cast<int8_t>(1 + random() % 3);
+        const int32_t len = w.map.CHROLEN[c];
+        const char* kind = kinds[random() % 4];
+        const int32_t k = 1 + static_cast<int32_t>(random() % 5);
+        const int32_t loc = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(len - k - 1));
+        w.add_variant(c, loc, kind, std::string(static_cast<size_t>(k), "acgtN"[random() % 5]));
+    }
+    if (r.genotypes) {
+        std::string genotypes;
+        for (int32_t v = 1; v <= w.var.nvar; ++v) genotypes += "0121 "[random() % 5];
+        w.set_genotypes({genotypes});
+    }
+    return wp;
+}
+
 // Maps with 'N' runs and many variants of every kind, with and without
 // genotype rows: the builder's runs of plain offsets give what the rule gives
 // offset by offset.
 TEST(build_fragment, builds_what_the_rule_builds_offset_by_offset) {
-    struct row {
-        int32_t m, L;
-        bool genotypes;
-    };
-    const row rows[] = {{10, 30, true},  {25, 200, true}, {100, 300, false}, {40, 81, true},
-                        {7, 700, false}, {30, 30, true},  {20, 41, false}};
     std::mt19937 random(101);
-    for (const row& r : rows) {
-        std::vector<std::string> chromosomes;
-        for (int32_t len : {1500, 900, 2500}) {
-            std::string chr = random_bases(len, static_cast<uint32_t>(random()));
-            for (int run = 0; run < 4; ++run) {
-                const size_t at = random() % static_cast<size_t>(len - 60);
-                for (size_t k = 0; k < 40; ++k) chr[at + k] = 'N';
-            }
-            chromosomes.push_back(chr);
-        }
-        sim_world w(chromosomes, r.m, r.L);
-        const char* kinds[] = {"SNP", "INS", "DEL", "XYZ"};
-        for (int i = 0; i < 120; ++i) {
-            const int8_t c = static_cast<int8_t>(1 + random() % 3);
-            const int32_t len = w.map.CHROLEN[c];
-            const char* kind = kinds[random() % 4];
-            const int32_t k = 1 + static_cast<int32_t>(random() % 5);
-            const int32_t loc = 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(len - k - 1));
-            w.add_variant(c, loc, kind, std::string(static_cast<size_t>(k), "acgtN"[random() % 5]));
-        }
-        if (r.genotypes) {
-            std::string genotypes;
-            for (int32_t v = 1; v <= w.var.nvar; ++v) genotypes += "0121 "[random() % 5];
-            w.set_genotypes({genotypes});
-        }
+    for (const walk_case& r : walk_cases) {
+        const auto wp = varied_world(r, random);
+        const sim_world& w = *wp;
         const int32_t seed = static_cast<int32_t>(random() % 1000);
         plain_builder plain(w, seed);
         fragment_source fs = source_of(w, 1, seed);
@@ -444,6 +458,52 @@ TEST(build_fragment, builds_what_the_rule_builds_offset_by_offset) {
             unif2(site);
             ASSERT_EQ(fs.streams.READSTREAM.ahead(1)[0], read.lastout) << "fragment " << fragment;
             ASSERT_EQ(fs.streams.SITESTREAM.ahead(1)[0], site.lastout) << "fragment " << fragment;
+        }
+    }
+}
+
+// The planner on the same maps: each fragment it plans (deciding attempts
+// that meet no variant from the map's blocks of 'N', the others by a walk
+// that builds nothing) is the fragment build_fragment builds, the planned
+// fragment builds again into the same read offsets, and both streams are
+// left where build_fragment leaves them.
+TEST(plan_fragment, plans_the_fragments_build_fragment_builds) {
+    std::mt19937 random(101);
+    for (const walk_case& r : walk_cases) {
+        const auto wp = varied_world(r, random);
+        const sim_world& w = *wp;
+        const fragment_inputs in{w.opt, w.map, w.var, w.src};
+        const int32_t seed = static_cast<int32_t>(random() % 1000);
+        fragment_source fs = source_of(w, 1, seed);
+        loop_signal signal;
+        auto pl = std::make_unique<fragment_planner>();
+        pl->READSTREAM.allocate(2, {}, signal);
+        source_streams first;
+        set_up_source_streams(first, seed, 1, w.opt.sources);
+        pl->READSTREAM.set_up(first.READSTREAM.lcg1);
+        pl->SITESTREAM.set_up(first.SITESTREAM.lcg1);
+        pl->source = 1;
+        pl->scratch.allocate(w.opt);
+        work_arrays want, got;
+        want.allocate(w.opt);
+        got.allocate(w.opt);
+        std::vector<int8_t> choices(static_cast<size_t>(walk_steps(in)));
+        for (int fragment = 0; fragment < 300; ++fragment) {
+            const int8_t c = build_fragment(in, fs, want);
+            planned_fragment f;
+            int32_t n = 0;
+            ASSERT_NE(plan_fragment(in, *pl, f, choices.data(), n), planned_as::gave_up);
+            ASSERT_EQ(f.c, c) << "m " << r.m << " L " << r.L << " fragment " << fragment;
+            build_planned_fragment(in, 1, f, choices.data(), n, got);
+            for (int32_t off : {1, r.L - r.m + 1}) {
+                ASSERT_EQ(got.POSITION[off], want.POSITION[off]) << "fragment " << fragment << " offset " << off;
+                for (int32_t k = 0; k < r.m; ++k)
+                    ASSERT_EQ(got.SEQUENCE[off + k], want.SEQUENCE[off + k])
+                        << "fragment " << fragment << " offset " << off + k;
+            }
+            ASSERT_EQ(pl->READSTREAM.ahead(1)[0], fs.streams.READSTREAM.ahead(1)[0]) << "fragment " << fragment;
+            ASSERT_EQ(pl->SITESTREAM.ahead(1)[0], fs.streams.SITESTREAM.ahead(1)[0]) << "fragment " << fragment;
+            ASSERT_EQ(pl->allele_choice, fs.allele_choice) << "fragment " << fragment;
         }
     }
 }

@@ -9,6 +9,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using fragsim::read_fields;
 
 TEST(read_files, fastq_header_fields) {
@@ -38,17 +39,9 @@ TEST(read_files, fastq_header_fields) {
     }
 }
 
-TEST(read_files, every_record_of_a_read_in_the_files_outformat_calls_for) {
-    const auto dir = test_support::make_scratch_dir("read_files_records");
-    const std::string base = (dir / "source2").string();
-    {
-        fragsim::source_files files(2, 2, fragsim::read_file_names(base));
-        // Record A of the third read of source 2: read 1 of fragment 2,
-        // forward, chromosome 1, position 500, m = 4.
-        files.write_read({10002, 3, 2, 1, 1, 4, 500, 'F'}, "ACGN", "KKK#");
-        files.write_read({10002, 4, 2, 2, 1, 4, 650, 'R'}, "TTTT", "KKKK");
-        files.close();
-    }
+TEST(read_files, binary_records_of_a_read) {
+    // Record A of the third read of source 2: read 1 of fragment 2, forward,
+    // chromosome 1, position 500, m = 4; then record B of its bases.
     const std::string record_a = std::string(
         "\x13\0\0\0"
         "\x12\x27\0\0"
@@ -60,14 +53,34 @@ TEST(read_files, every_record_of_a_read_in_the_files_outformat_calls_for) {
         "F"
         "\x13\0\0\0",
         27);
-    const std::string unf = test_support::read_file(base + ".unf");
-    ASSERT_EQ(unf.size(), 2u * (27 + 12));
-    EXPECT_EQ(unf.substr(0, 27), record_a);
-    EXPECT_EQ(unf.substr(27, 12), std::string("\x04\0\0\0ACGN\x04\0\0\0", 12));
-    EXPECT_EQ(test_support::read_file(base + ".1.fq"),
-              "@2/1  1       500     10002           2     4 F\nACGN\n+\nKKK#\n");
-    EXPECT_EQ(test_support::read_file(base + ".2.fq"),
-              "@2/2  1       650     10002           2     4 R\nTTTT\n+\nKKKK\n");
+    char out[64];
+    char* end = fragsim::put_binary_read(out, {10002, 3, 2, 1, 1, 4, 500, 'F'}, "ACGN");
+    EXPECT_EQ(std::string(out, end), record_a + std::string("\x04\0\0\0ACGN\x04\0\0\0", 12));
+    EXPECT_EQ(end - out, fragsim::binary_read_size(4));
+}
+
+TEST(read_files, reads_go_to_the_files_outformat_calls_for) {
+    const auto dir = test_support::make_scratch_dir("read_files_records");
+    for (int32_t outformat : {0, 1, 2, 3}) {
+        const std::string base = (dir / ("source" + std::to_string(outformat))).string();
+        {
+            fragsim::source_files files(outformat, 2, fragsim::read_file_names(base));
+            files.append("binary", "fastq 1\n", "fastq 2\n");
+            files.append("+", "+1\n", "+2\n");
+            files.close();
+        }
+        const bool binary = outformat == 0 || outformat == 2, fastq = outformat == 1 || outformat == 2;
+        EXPECT_EQ(fs::exists(base + ".unf"), binary) << outformat;
+        EXPECT_EQ(fs::exists(base + ".1.fq"), fastq) << outformat;
+        EXPECT_EQ(fs::exists(base + ".2.fq"), fastq) << outformat;
+        if (binary) {
+            EXPECT_EQ(test_support::read_file(base + ".unf"), "binary+");
+        }
+        if (fastq) {
+            EXPECT_EQ(test_support::read_file(base + ".1.fq"), "fastq 1\n+1\n");
+            EXPECT_EQ(test_support::read_file(base + ".2.fq"), "fastq 2\n+2\n");
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The read model on buffered draws: its integer thresholds against the tests
-// on the values, lastout by lastout around each threshold, and whole reads
-// against the model applied draw by draw with unif2.
+// The read model on planned draws: its integer thresholds against the tests
+// on the values, lastout by lastout around each threshold, and the reads of
+// whole fragments against the model applied draw by draw with unif2.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,10 +62,12 @@ TEST(read_model, replacement_base_is_the_base_of_the_value) {
     EXPECT_EQ(replacement_base(rm, largest_out), 'T');
 }
 
-// Reads of many lengths (longer than a buffer shows at once among them), with
-// 'N', lower-case and other bytes, at rates from none to every base hit; the
-// stream after each read is where the plain model leaves it.
-TEST(read_model, whole_reads_follow_the_model_draw_by_draw) {
+// The two reads of fragments of many lengths (longer than a view shows at
+// once among them), with 'N', lower-case and other bytes, at rates from none
+// to every base hit: the draws planned on a tape, the bases changed by the
+// plan, the qualities and the tape's place after each fragment are those of
+// the plain model drawn value by value.
+TEST(read_model, planned_reads_follow_the_model_draw_by_draw) {
     struct row {
         float errate, missrate;
         int32_t m;
@@ -76,28 +78,49 @@ TEST(read_model, whole_reads_follow_the_model_draw_by_draw) {
     for (const row& r : rows) {
         const read_model rm = read_model_of(r.errate, r.missrate, 'K');
         const double E = static_cast<double>(r.errate * 4.0f / 3.0f), miss = static_cast<double>(r.missrate);
-        auto ahead = std::make_unique<stream_ahead>();
-        ahead->set_up(-(1000 + r.m));
+        loop_signal signal;
+        auto tape = std::make_unique<read_tape>();
+        tape->allocate(3, {rm.error_below, rm.missing_below}, signal);
+        tape->set_up(-(1000 + r.m));
         unif2_state plain;
         set_up_stream(plain, -(1000 + r.m));
-        for (int read = 0; read < 200; ++read) {
-            std::string bases(static_cast<size_t>(r.m), ' ');
-            for (char& b : bases) b = "ACGTNacgn*"[random() % 10];
-            std::string want = bases, want_qual(bases.size(), ' ');
-            for (size_t i = 0; i < want.size(); ++i) {
-                char b = want[i];
-                if (unif2(plain) < E && b != 'N') b = "ACGTT"[static_cast<int32_t>(unif2(plain) * 4.0 + 1.0) - 1];
-                if (unif2(plain) < miss) b = 'N';
-                want[i] = b;
-                want_qual[i] = b == 'N' ? '#' : 'K';
+        int64_t draws = 0;
+        std::vector<base_change> changes(2 * static_cast<size_t>(r.m));
+        for (int fragment = 0; fragment < 100; ++fragment) {
+            std::string bases[2], want[2], want_qual[2];
+            const int strand = unif2(plain) > 0.5 ? 2 : 1;
+            ++draws;
+            for (int k = 0; k < 2; ++k) {
+                bases[k].assign(static_cast<size_t>(r.m), ' ');
+                for (char& b : bases[k]) b = "ACGTNacgn*"[random() % 10];
+                want[k] = bases[k];
+                want_qual[k].assign(bases[k].size(), ' ');
+                for (size_t i = 0; i < want[k].size(); ++i) {
+                    char b = want[k][i];
+                    ++draws;
+                    if (unif2(plain) < E && b != 'N') {
+                        b = "ACGTT"[static_cast<int32_t>(unif2(plain) * 4.0 + 1.0) - 1];
+                        ++draws;
+                    }
+                    ++draws;
+                    if (unif2(plain) < miss) b = 'N';
+                    want[k][i] = b;
+                    want_qual[k][i] = b == 'N' ? '#' : 'K';
+                }
             }
-            std::string qual(bases.size(), ' ');
-            apply_read_model(rm, *ahead, r.m, bases.data(), qual.data());
-            ASSERT_EQ(bases, want) << "errate " << r.errate << " m " << r.m << " read " << read;
-            ASSERT_EQ(qual, want_qual) << "errate " << r.errate << " m " << r.m << " read " << read;
-            unif2_state next = plain;
-            unif2(next);
-            ASSERT_EQ(ahead->ahead(1)[0], next.lastout) << "stream after read " << read;
+            // The bases by read strand: read 1 has the fragment's strand.
+            const auto is_n = [&](int dir, int32_t i) {
+                return bases[dir == strand ? 0 : 1][static_cast<size_t>(i)] == 'N';
+            };
+            int32_t n = 0;
+            ASSERT_EQ(plan_read_draws(rm, *tape, r.m, is_n, changes.data(), n), strand);
+            for (int k = 0; k < 2; ++k) {
+                std::string qual(bases[k].size(), ' ');
+                finish_read(rm, changes.data(), n, k * r.m, r.m, bases[k].data(), qual.data());
+                ASSERT_EQ(bases[k], want[k]) << "errate " << r.errate << " m " << r.m << " fragment " << fragment;
+                ASSERT_EQ(qual, want_qual[k]) << "errate " << r.errate << " m " << r.m << " fragment " << fragment;
+            }
+            ASSERT_EQ(tape->position(), draws) << "tape after fragment " << fragment;
         }
     }
 }

@@ -25,6 +25,8 @@ inline void fill_map(fragsim::reference_map& map, const std::vector<std::string>
         std::memcpy(map.REFERENCE.column(i), s.data(), s.size());
     }
     map.VARNUM.allocate(map.CHROLEN, map.nchrom);
+    map.NBLOCKS.allocate(map.CHROLEN, map.nchrom);
+    for (int32_t i = 1; i <= map.nchrom; ++i) fragsim::mark_n_blocks(map, i);
 }
 
 struct sim_world {

@@ -341,6 +341,36 @@ TEST(simulate_sources, same_files_for_any_number_of_threads) {
     }
 }
 
+// One source on any number of threads: its fragments are planned in draw
+// order and built on every thread, across the re-seed after 1,000,000 reads.
+// N runs longer than a read reject whole fragments, the error rate makes the
+// tests hit 'N' bases (no replacement draw) and others, and heterozygous
+// variants draw alleles; lower-case 'n' is not 'N'.
+TEST(simulate_sources, one_source_on_any_number_of_threads_across_a_re_seed) {
+    std::string chr1 = random_bases(5000, 83), chr2 = random_bases(3000, 89);
+    for (int p = 1000; p < 1040; ++p) chr1[static_cast<size_t>(p)] = 'N';
+    for (int p = 2000; p < 2400; p += 9) chr1[static_cast<size_t>(p)] = 'N';
+    for (int p = 100; p < 300; p += 7) chr2[static_cast<size_t>(p)] = p % 2 ? 'N' : 'n';
+    sim_world w({chr1, chr2}, 6, 25);
+    w.opt.outformat = 2;
+    w.opt.errate = 0.3f;
+    w.opt.missrate = 0.05f;
+    w.der.nreads = 1000010;
+    w.der.seed = 2026;
+    for (int32_t p = 11; p < 2990; p += 37) w.add_variant(p % 2 ? 1 : 2, p, p % 3 ? "SNP" : "DEL", p % 3 ? "c" : "gg");
+    std::string row;
+    for (int32_t v = 1; v <= w.var.nvar; ++v) row += "0112"[v % 4];
+    w.set_genotypes({row});
+    const source_files e = expected_source(w, 1);
+    for (int threads : {1, 2, 3, 8}) {
+        const auto dir = test_support::make_scratch_dir("loop_one_source");
+        run_loop(w, dir, threads);
+        EXPECT_TRUE(file(dir, "source1.unf") == e.unf) << threads << " threads";
+        EXPECT_TRUE(file(dir, "source1.1.fq") == e.fq1) << threads << " threads";
+        EXPECT_TRUE(file(dir, "source1.2.fq") == e.fq2) << threads << " threads";
+    }
+}
+
 TEST(simulate_sources, re_seeding_after_read_one_million) {
     // Reads of one base; the reads around 1,000,000 are compared whole.
     sim_world w({random_bases(1000, 67)}, 1, 1, 2);

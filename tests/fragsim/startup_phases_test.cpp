@@ -225,7 +225,7 @@ TEST_F(in_scratch, map_from_the_kmerbank_writer_reads_back) {
     ASSERT_EQ(map.nchrom, 3);
     map.CHROLEN.allocate(1, map.nchrom);
     testing::internal::CaptureStdout();
-    fragsim::load_reference_map(f, map);
+    fragsim::load_reference_map(fragsim::options{}, f, map);
     const auto lines = lines_of(testing::internal::GetCapturedStdout());
     const std::vector<std::string> expected = {
         "           1  chromosome length          12",
@@ -303,7 +303,7 @@ void load_map(fragsim::files& f, fragsim::reference_map& map, const std::vector<
     fragsim::read_chromosome_count(f, map);
     map.CHROLEN.allocate(1, map.nchrom);
     testing::internal::CaptureStdout();
-    fragsim::load_reference_map(f, map);
+    fragsim::load_reference_map(fragsim::options{}, f, map);
     testing::internal::GetCapturedStdout();
 }
 

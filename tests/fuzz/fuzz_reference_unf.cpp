@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fragsim::reference_map map;
         fragsim::read_chromosome_count(f, map);
         map.CHROLEN.allocate(1, map.nchrom);
-        fragsim::load_reference_map(f, map);
+        fragsim::load_reference_map(fragsim::options{}, f, map);
         // Every slot of the table names a chromosome of the map.
         for (int32_t k = 1; k <= fragsim::chromtable_size; k += 997)
             if (map.CHROMTABLE[k] < 1 || map.CHROMTABLE[k] > map.nchrom) __builtin_trap();
