@@ -1,12 +1,11 @@
-// The hash table phase: the k-mer pass over one map (mapstore), which k-mers
-// are taken and the key of each, handed to the table's store step in the
-// order taken; and the two passes with their count lines.
-#include <array>
-#include <cstddef>
+// Which k-mers a pass takes and the key of each, one block of a chromosome at
+// a time: the state of the sampling rule after a block, the sampling of a
+// block, and the sampling of a block of the alternate map beside the
+// reference map.
+#include "kmerbank/kmer_sampling.h"
 
-#include "common/free_format_writer.h"
-#include "common/run_end.h"
-#include "kmerbank/kmerbank.h"
+#include <algorithm>
+#include <array>
 
 namespace kmerbank {
 
@@ -27,57 +26,100 @@ constexpr std::array<int8_t, 256> byte_classes() {
 }
 constexpr std::array<int8_t, 256> byte_class = byte_classes();
 
-// Taken k-mers of one chromosome on their way to the store step. Each waits
-// behind the lookahead k-mers taken after it: its home slot is fetched into
-// the cache when it is taken, so that the random reads of the table for the
-// next k-mers overlap with the storing of the ones before them. They are
-// stored in the order they were taken, and all of them before the pass moves
-// on to the next chromosome's line or ends.
-class waiting_kmers {
-public:
-    waiting_kmers(int32_t chromosome, map_kind kind, const options& opt, hash_tables& hash)
-        : chromosome_(chromosome), kind_(kind), opt_(opt), hash_(hash) {}
+// The low 2 * hashlen bits: the codes of one window.
+uint64_t window_mask(int32_t hashlen) { return hashlen >= 32 ? ~uint64_t{0} : (uint64_t{1} << (2 * hashlen)) - 1; }
 
-    void add(int64_t key, int64_t position) {
-        prefetch_home_slot(hash_, key, opt_.maxhash, kind_);
-        taken_kmer& slot = ring_[taken_ % lookahead];
-        if (taken_ >= lookahead) store(slot);
-        slot = {key, static_cast<int32_t>(position)};
-        ++taken_;
+// One map walked position by position through a block.
+class map_walk {
+public:
+    map_walk(const unsigned char* col, const map_block& b, const sampling_state& st, const options& opt)
+        : col_(col), st_(st), opt_(opt), mask_(window_mask(opt.hashlen)) {
+        // The codes of the positions before the block that the first windows
+        // reach back to.
+        for (int64_t q = std::max<int64_t>(1, b.first - opt.hashlen); q < b.first; ++q) push(byte_class[col[q - 1]]);
     }
-    void store_all() {
-        for (size_t k = taken_ > lookahead ? taken_ - lookahead : 0; k < taken_; ++k) store(ring_[k % lookahead]);
-        taken_ = 0;
+
+    // Walks position p: true when the sampling rule takes the k-mer ending
+    // there.
+    bool step(int64_t p) {
+        const int8_t k = byte_class[col_[p - 1]];
+        push(k);
+        if (k < 0) {
+            if (k == break_byte) st_.lastn = p;
+            return false;
+        }
+        const int64_t last = st_.lastbase[k];
+        st_.lastbase[k] = p;
+        const int64_t R = p - last;
+        return R >= opt_.mingap && R <= opt_.maxgap && p - st_.lastn > opt_.hashlen && last > st_.lastn;
     }
+
+    // The key of the k-mer taken at p: hashlen base codes, the first most
+    // significant, plus 1, wrapping modulo 2^64. A byte that is neither base
+    // nor break takes the code register, the code of the letter before it,
+    // carried from window to window across the whole pass. leading gets how
+    // many of the window's first bytes take the register as the pass left it
+    // before the block (they count as code 0), 0 when it is known.
+    int64_t key(int64_t p, int32_t& leading) {
+        leading = 0;
+        uint64_t U;
+        if (byte_class[col_[p - opt_.hashlen]] >= 0) {
+            // The window starts with a base: every other byte in it takes a
+            // code from within it, the one the walk pushed.
+            U = codes_ & mask_;
+        } else {
+            int32_t reg = code_ < 0 ? 0 : code_;
+            bool base_seen = false;
+            U = 0;
+            for (int64_t j = p - opt_.hashlen + 1; j <= p; ++j) {
+                const int8_t d = byte_class[col_[j - 1]];
+                if (d >= 0) {
+                    reg = d;
+                    base_seen = true;
+                } else if (!base_seen && code_ < 0) {
+                    ++leading;
+                }
+                U = 4 * U + static_cast<uint64_t>(reg);
+            }
+        }
+        took(p);
+        return static_cast<int64_t>(U + 1);
+    }
+
+    // A k-mer taken at p whose key is not wanted: the register still moves.
+    void took(int64_t p) { code_ = byte_class[col_[p - 1]]; }
+
+    int8_t code() const { return static_cast<int8_t>(code_); }
 
 private:
-    static constexpr size_t lookahead = 32;
-    struct taken_kmer {
-        int64_t key;
-        int32_t position;
-    };
-    void store(const taken_kmer& k) { store_kmer(k.key, chromosome_, k.position, kind_, opt_, hash_); }
+    // The codes of the positions walked, two bits each, the latest lowest: a
+    // byte that is neither base nor break takes the latest base's code. A
+    // window never holds a break byte, so a break pushes nothing.
+    void push(int8_t k) {
+        if (k >= 0) {
+            codes_ = codes_ << 2 | static_cast<uint64_t>(k);
+            latest_ = k;
+        } else if (k == not_base) {
+            codes_ = codes_ << 2 | static_cast<uint64_t>(latest_);
+        }
+    }
 
-    int32_t chromosome_;
-    map_kind kind_;
+    const unsigned char* col_;
+    sampling_state st_;
     const options& opt_;
-    hash_tables& hash_;
-    std::array<taken_kmer, lookahead> ring_;
-    size_t taken_ = 0;  // k-mer k waits in ring_[k % lookahead] from taken_ - lookahead on
+    uint64_t mask_;
+    uint64_t codes_ = 0;
+    int32_t latest_ = 0;  // code of the latest base walked
+    int32_t code_ = -1;   // the code register once a k-mer is taken in the block
 };
 
-// The key of the k-mer ending at p (1-based) of col: hashlen base codes, the
-// first most significant, plus 1, wrapping modulo 2^64. A byte that is not a
-// base takes the code register's value, the code of the letter before it,
-// carried from window to window across the whole pass.
-int64_t kmer_key(const unsigned char* col, int64_t p, int32_t hashlen, int32_t& code) {
-    uint64_t U = 0;
-    for (int64_t j = p - hashlen + 1; j <= p; ++j) {
-        const int8_t d = byte_class[col[j - 1]];
-        if (d >= 0) code = d;
-        U = 4 * U + static_cast<uint64_t>(code);
-    }
-    return static_cast<int64_t>(U + 1);
+// One k-mer to the store step; the home slot where its key is complete.
+void add(taken_kmers& out, int64_t V, int64_t p, int32_t leading, const options& opt) {
+    const int64_t n = out.count++;
+    if (n == 0) out.leading = leading;
+    out.key[n] = V;
+    out.position[n] = static_cast<int32_t>(p);
+    out.home[n] = V > 0 && leading == 0 && opt.maxhash > 0 ? home_slot(V, opt.maxhash) : 1;
 }
 
 }  // namespace
@@ -92,65 +134,80 @@ int32_t basenum(char letter) {
     }
 }
 
-namespace {
-
-// The positions of chromosome i, whose len bytes are col: the k-mers taken by
-// the sampling rule, each with its key, handed to the store step in order.
-void sample_chromosome(const unsigned char* col, int64_t len, int32_t i, map_kind kind, const options& opt,
-                       int32_t& code, hash_tables& hash) {
-    waiting_kmers waiting(i, kind, opt, hash);
-    // Positions in 64 bits, so that the loop ends also after the largest
-    // 32-bit length.
-    int64_t lastn = 0;                   // last break byte on this chromosome
-    int64_t lastbase[4] = {0, 0, 0, 0};  // last position of A, C, G, T
-    for (int64_t p = 1; p <= len; ++p) {
+sampling_state state_after(const unsigned char* col, const map_block& b, const sampling_state& before) {
+    sampling_state st = before;
+    // Walking back from the block's end, the first of each base met is its
+    // last one; the bases are met within a few positions.
+    bool have[4] = {false, false, false, false};
+    int found = 0;
+    for (int64_t p = b.last; p >= b.first && found < 4; --p) {
         const int8_t k = byte_class[col[p - 1]];
-        if (k == break_byte) {
-            lastn = p;
+        if (k >= 0 && !have[k]) {
+            have[k] = true;
+            ++found;
+            st.lastbase[k] = p;
+        }
+    }
+    // A break byte may lie anywhere or nowhere: whole pieces of 64 bytes are
+    // tested at once, from the end.
+    constexpr int64_t piece = 64;
+    int64_t hi = b.last;  // positions first..hi are left to search
+    while (hi >= b.first) {
+        const int64_t lo = std::max(b.first, hi - piece + 1);
+        bool any = false;
+        for (int64_t p = lo; p <= hi; ++p) any |= (col[p - 1] == 'N') | (col[p - 1] > 'Z');
+        if (any) {
+            int64_t p = hi;
+            while (byte_class[col[p - 1]] != break_byte) --p;
+            st.lastn = p;
+            break;
+        }
+        hi = lo - 1;
+    }
+    return st;
+}
+
+void sample_block(const unsigned char* col, const map_block& b, const sampling_state& st, const options& opt,
+                  taken_kmers& out) {
+    out.count = 0;
+    out.leading = 0;
+    map_walk walk(col, b, st, opt);
+    for (int64_t p = b.first; p <= b.last; ++p) {
+        if (!walk.step(p)) continue;
+        int32_t leading;
+        const int64_t V = walk.key(p, leading);
+        if (V != 0 || leading > 0) add(out, V, p, leading, opt);
+    }
+    out.last_code = walk.code();
+}
+
+void sample_block_beside(const unsigned char* alt, const unsigned char* ref, const map_block& b,
+                         const sampling_state& alt_st, const sampling_state& ref_st, const options& opt,
+                         taken_kmers& out) {
+    out.count = 0;
+    out.leading = 0;
+    map_walk a(alt, b, alt_st, opt), r(ref, b, ref_st, opt);
+    for (int64_t p = b.first; p <= b.last; ++p) {
+        const bool alt_takes = a.step(p), ref_takes = r.step(p);
+        if (!alt_takes) {
+            if (ref_takes) r.took(p);
             continue;
         }
-        if (k == not_base) continue;
-        const int64_t R = p - lastbase[k];
-        if (R >= opt.mingap && R <= opt.maxgap && p - lastn > opt.hashlen && lastbase[k] > lastn) {
-            const int64_t V = kmer_key(col, p, opt.hashlen, code);
-            if (V < 0) {
-                waiting.store_all();  // the k-mers taken before it come first, whatever they end in
-                common::stop_with("Hash number exceeded integer*8, decrease k-mer length");
-            }
-            if (V != 0) waiting.add(V, p);
-        }
-        lastbase[k] = p;
+        int32_t leading, ref_leading = 0;
+        const int64_t V = a.key(p, leading);
+        const bool same = ref_takes && r.key(p, ref_leading) == V && leading == 0 && ref_leading == 0;
+        if (!same && (V != 0 || leading > 0)) add(out, V, p, leading, opt);
     }
-    waiting.store_all();
+    out.last_code = a.code();
 }
 
-}  // namespace
-
-void mapstore(const common::matrix<char>& map, map_kind kind, const options& opt, const common::table<int32_t>& CHROLEN,
-              hash_tables& hash) {
-    const char* heading =
-        kind == map_kind::ref ? "Processing reference alleles, chromosome" : "Processing alternate alleles, chromosome";
-    int32_t code = 0;  // the code register, kept from chromosome to chromosome
-    for (int32_t i = 1; i <= opt.chromes; ++i) {
-        common::write_free(heading, i);
-        sample_chromosome(reinterpret_cast<const unsigned char*>(map.column(i)), CHROLEN[i], i, kind, opt, code, hash);
-    }
-}
-
-void fill_hash_table(const options& opt, const reference_map& map, hash_tables& hash, int32_t accepted_variants) {
-    // The table starts empty as allocated, every entry and both counters 0:
-    // clearing it again would only make every page of it resident at once.
-    mapstore(map.REFERENCE, map_kind::ref, opt, map.CHROLEN, hash);
-    common::write_empty_line();
-    common::write_free(hash.nhash, "k-mers stored in hash table from reference map");
-    common::write_free(hash.ndup, "duplicate k-mers stored as negatives in hash table");
-
-    if (accepted_variants >= 1) {
-        mapstore(map.ALTERNATE, map_kind::alt, opt, map.CHROLEN, hash);
-        common::write_empty_line();
-        common::write_free(hash.nhash, "k-mers stored in hash table after adding alternate alleles");
-        common::write_empty_line();
-    }
+int64_t complete_first_key(int64_t key, int32_t leading, int32_t code, int32_t hashlen) {
+    // Each leading byte adds code times the weight of its place in the
+    // window, the first place 4^(hashlen - 1), all wrapping modulo 2^64.
+    uint64_t weight = 0;
+    for (int32_t t = 0; t < leading; ++t) weight = 4 * weight + 1;
+    for (int32_t t = leading; t < hashlen; ++t) weight *= 4;
+    return static_cast<int64_t>(static_cast<uint64_t>(key) + static_cast<uint64_t>(code) * weight);
 }
 
 }  // namespace kmerbank

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/free_format_writer.h"
-#include "common/reference_map_file.h"
+#include "common/record_file.h"
 #include "common/run_end.h"
 #include "common/thread_team.h"
 #include "kmerbank/kmerbank.h"
@@ -119,6 +119,39 @@ void store_sequence_line(reading& r, const std::string& line, common::unit_file&
     map.CHROLEN[r.ichrome] = static_cast<int32_t>(r.nextpos - 1);
 }
 
+// The sequence lines of the current chromosome that lie whole in the read
+// buffer, each stored straight from there at the chromosome's next
+// positions: every line after the first ten that is no header, has no blank
+// and fits in the line buffer and the map. The first other line is left to
+// the line-by-line reading, as are all lines while the reader holds the rest
+// of a cut line.
+void store_plain_lines(reading& r, common::unit_file& reference_fa, const options& opt, reference_map& map) {
+    if (r.ichrome < 1 || r.ichrome != r.curchrome || r.nlines < 10 || reference_fa.line_was_cut()) return;
+    const std::string_view w = reference_fa.window();
+    const char* p = w.data();
+    const char* const end = w.data() + w.size();
+    const void* first_blank = std::memchr(p, ' ', w.size());
+    const char* const blank = first_blank ? static_cast<const char*>(first_blank) : end;
+    char* const col = map.REFERENCE.column(r.ichrome);
+    int64_t nextpos = r.nextpos;
+    while (p < end && *p != '>') {
+        const char* const line_end = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!line_end || line_end > blank) break;
+        int64_t length = line_end - p;
+        if (length > line_capacity) break;
+        if (length > 0 && line_end[-1] == '\r') --length;  // a DOS line end
+        if (nextpos + length - 1 > opt.maplngth) break;
+        std::memcpy(col + (nextpos - 1), p, static_cast<size_t>(length));
+        nextpos += length;
+        ++r.nlines;
+        ++r.line_number;
+        p = line_end + 1;
+    }
+    reference_fa.take(static_cast<size_t>(p - w.data()));
+    r.nextpos = nextpos;
+    map.CHROLEN[r.ichrome] = static_cast<int32_t>(nextpos - 1);
+}
+
 }  // namespace
 
 void trim_chromosome(reference_map& map, int32_t c) {
@@ -133,7 +166,9 @@ void read_reference(common::unit_file& reference_fa, options& opt, reference_map
 
     reading r;
     std::string line;  // line buffer, reused for every line
-    while (reference_fa.read_line(line, line_capacity)) {
+    for (;;) {
+        store_plain_lines(r, reference_fa, opt, map);
+        if (!reference_fa.read_line(line, line_capacity)) break;
         ++r.line_number;
         // DOS line ends: the carriage return is not part of the sequence.
         if (!reference_fa.line_was_cut() && !line.empty() && line.back() == '\r') line.pop_back();
@@ -165,10 +200,14 @@ void write_fold_counts(const fold_counts& n) {
     common::write_empty_line();
 }
 
-void write_reference_file(common::unit_file& reference_unf, const options& opt, reference_map& map) {
-    common::write_reference_map(reference_unf, opt.chromes, map.CHROLEN, map.REFERENCE, map.READMAP);
+void write_reference_file(common::unit_file& reference_unf, const options& opt, const reference_map& map) {
+    // The records of common::write_reference_map, each chromosome's written
+    // straight from its column of the map.
+    common::write_record(reference_unf, {common::bytes_of(opt.chromes)});
+    for (int32_t i = 1; i <= opt.chromes; ++i) common::write_record(reference_unf, {common::bytes_of(map.CHROLEN[i])});
+    for (int32_t i = 1; i <= opt.chromes; ++i)
+        common::write_record(reference_unf, {common::bytes_of(map.REFERENCE.column(i), map.CHROLEN[i])});
     reference_unf.close();  // the map file is complete from here on, whatever ends the run later
-    map.READMAP.release();
 }
 
 fold_counts fold_reference_case(int32_t chromes, const common::table<int32_t>& CHROLEN, common::matrix<char>& REFERENCE,

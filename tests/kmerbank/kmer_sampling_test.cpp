@@ -32,8 +32,8 @@ void PrintTo(const sampling_case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<stored_key> stored_keys(const kmerbank::hash_tables& t) {
     std::vector<stored_key> out;
-    for (int64_t h = 1; h <= t.GAPS.size(); ++h)
-        if (t.GAPS[h] != 0) out.push_back({t.GAPS[h], kmerbank_test::chain_of(t, static_cast<int32_t>(h))});
+    for (int64_t h = 1; h <= t.SLOTS.size(); ++h)
+        if (t.SLOTS[h].key != 0) out.push_back({t.SLOTS[h].key, kmerbank_test::chain_of(t, static_cast<int32_t>(h))});
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     return out;
 }
