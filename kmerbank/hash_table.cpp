@@ -5,12 +5,14 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "common/free_format_writer.h"
 #include "common/record_file.h"
 #include "common/run_end.h"
 #include "common/thread_team.h"
 #include "kmerbank/kmerbank.h"
+#include "kmerbank/ordered_work.h"
 
 namespace kmerbank {
 
@@ -109,21 +111,29 @@ void store_kmer_at(int64_t V, int32_t home, int32_t i, int32_t p, map_kind kind,
 namespace {
 
 // Elements of one array of the file laid out at a time, from the slots or
-// the duplicate entries, by a team of threads: chunks large enough that the
-// team is started a few dozen times for the whole file.
-constexpr int64_t chunk_elements = int64_t{1} << 22;
+// the duplicate entries, and chunks laid out ahead of the writing.
+constexpr int64_t chunk_elements = int64_t{1} << 20;
+constexpr int64_t chunks_ahead = 4;
 
-// Writes count elements of type T, element k being value(first + k), by
-// chunks laid out in buffer.
-template <typename T, typename Value>
-void stream_array(common::record_stream& record, int64_t first, int64_t count, T* buffer, int team, Value value) {
-    for (int64_t done = 0; done < count; done += chunk_elements) {
-        const int64_t n = std::min(chunk_elements, count - done);
-        const int64_t base = first + done;
-#pragma omp parallel for schedule(static) num_threads(team)
-        for (int64_t k = 0; k < n; ++k) buffer[k] = value(base + k);
-        record.write(buffer, static_cast<size_t>(n) * sizeof(T));
-    }
+// One of the six arrays of the file, or the part of one that comes from the
+// slots or from the duplicate entries: elements first..first + count - 1 of
+// the slots or entries, width bytes each, laid out by fill.
+struct array_part {
+    int64_t first, count;
+    size_t width;
+    void (*fill)(const hash_tables& hash, int64_t first, int64_t n, char* out);
+};
+
+template <typename T, T hash_slot::*field>
+void from_slots(const hash_tables& hash, int64_t first, int64_t n, char* out) {
+    T* o = reinterpret_cast<T*>(out);
+    for (int64_t k = 0; k < n; ++k) o[k] = hash.SLOTS[first + k].*field;
+}
+
+template <typename T, T duplicate_entry::*field>
+void from_entries(const hash_tables& hash, int64_t first, int64_t n, char* out) {
+    T* o = reinterpret_cast<T*>(out);
+    for (int64_t k = 0; k < n; ++k) o[k] = hash.DUPLICATES[first + k].*field;
 }
 
 }  // namespace
@@ -134,27 +144,46 @@ void write_hash_table(common::unit_file& file, const options& opt, const hash_ta
     common::write_record(file, {common::bytes_of(head, 9)});
     // The six arrays whole, lowest index first: GAPS (1..m), STORELOC and
     // STORECHRO (-d..m), LASTLOC and LASTCHRO (-d..0), STORENUM (1..m).
-    const common::table<hash_slot>& S = hash.SLOTS;
-    const common::table<duplicate_entry>& D = hash.DUPLICATES;
-    const int64_t m = S.size(), d = D.size() - 1;  // S holds 1..m, D holds -d..0
     // STORELOC and STORECHRO take the duplicate entries -d..maxhash when
     // maxhash is below 1, and then no slot.
+    const int64_t m = hash.SLOTS.size(), d = hash.DUPLICATES.size() - 1;
     const int64_t below = std::max<int64_t>(0, std::min<int64_t>(opt.maxhash, 0) + d + 1);
-    common::record_stream record(file, 14 * m + 5 * below + 5 * (d + 1));
-    common::table<int64_t> buffer;  // one chunk of the widest array
-    buffer.allocate(1, std::min(chunk_elements, std::max<int64_t>(m, d + 1)));
-    int64_t* const wide = buffer.data();
-    int32_t* const word = reinterpret_cast<int32_t*>(wide);
-    int8_t* const byte = reinterpret_cast<int8_t*>(wide);
-    const int team = common::usable_team_size(omp_get_max_threads());
-    stream_array(record, 1, m, wide, team, [&](int64_t h) { return S[h].key; });
-    stream_array(record, -d, below, word, team, [&](int64_t e) { return D[e].loc; });
-    stream_array(record, 1, m, word, team, [&](int64_t h) { return S[h].loc; });
-    stream_array(record, -d, below, byte, team, [&](int64_t e) { return D[e].chro; });
-    stream_array(record, 1, m, byte, team, [&](int64_t h) { return S[h].chro; });
-    stream_array(record, -d, d + 1, word, team, [&](int64_t e) { return D[e].lastloc; });
-    stream_array(record, -d, d + 1, byte, team, [&](int64_t e) { return D[e].lastchro; });
-    stream_array(record, 1, m, byte, team, [&](int64_t h) { return S[h].num; });
+    const array_part parts[] = {
+        {1, m, 8, from_slots<int64_t, &hash_slot::key>},
+        {-d, below, 4, from_entries<int32_t, &duplicate_entry::loc>},
+        {1, m, 4, from_slots<int32_t, &hash_slot::loc>},
+        {-d, below, 1, from_entries<int8_t, &duplicate_entry::chro>},
+        {1, m, 1, from_slots<int8_t, &hash_slot::chro>},
+        {-d, d + 1, 4, from_entries<int32_t, &duplicate_entry::lastloc>},
+        {-d, d + 1, 1, from_entries<int8_t, &duplicate_entry::lastchro>},
+        {1, m, 1, from_slots<int8_t, &hash_slot::num>},
+    };
+    // The chunks of every part in order: the team lays them out ahead while
+    // this thread writes them.
+    struct chunk {
+        const array_part* part;
+        int64_t first, count;
+    };
+    std::vector<chunk> chunks;
+    int64_t size = 0;
+    for (const array_part& p : parts) {
+        size += p.count * static_cast<int64_t>(p.width);
+        for (int64_t k = 0; k < p.count; k += chunk_elements)
+            chunks.push_back({&p, p.first + k, std::min(chunk_elements, p.count - k)});
+    }
+    common::table<int64_t> rooms;  // chunks_ahead chunks of the widest array
+    rooms.allocate(0, chunks_ahead * chunk_elements - 1);
+    common::record_stream record(file, size);
+    ordered_work(
+        static_cast<int64_t>(chunks.size()), chunks_ahead, common::usable_team_size(omp_get_max_threads()),
+        [&](int64_t c, int64_t r) {
+            const chunk& k = chunks[static_cast<size_t>(c)];
+            k.part->fill(hash, k.first, k.count, reinterpret_cast<char*>(rooms.at(r * chunk_elements)));
+        },
+        [&](int64_t c, int64_t r) {
+            const chunk& k = chunks[static_cast<size_t>(c)];
+            record.write(rooms.at(r * chunk_elements), static_cast<size_t>(k.count) * k.part->width);
+        });
     record.finish();
 }
 

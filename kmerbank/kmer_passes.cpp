@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,6 +20,7 @@
 #include "common/run_end.h"
 #include "common/thread_team.h"
 #include "kmerbank/kmer_sampling.h"
+#include "kmerbank/ordered_work.h"
 
 namespace kmerbank {
 
@@ -175,74 +175,34 @@ const char* heading_of(map_kind kind) {
 }
 
 // One pass over map: the other threads of the team sample blocks ahead, at
-// most as many as room holds, while the calling thread stores them in order
-// and samples a block itself when no other thread has taken it yet.
+// most as many as room holds, and make the table's pages of their k-mers
+// resident, while the calling thread stores them in order with the
+// chromosome lines of the pass.
 void run_pass(const common::matrix<char>& map, map_kind kind, const block_plan& plan,
               const std::vector<sampling_state>& start, const options& opt, hash_tables& hash, int team,
               kmer_room& room, int64_t room_blocks) {
-    const int64_t n = static_cast<int64_t>(plan.blocks.size());
-    std::mutex lock;
-    std::condition_variable sampled, stored;
-    int64_t next = 0;                                                // the next block to sample
-    int64_t done = 0;                                                // blocks stored
-    std::vector<int64_t> in_room(static_cast<size_t>(room_blocks), -1);  // the block sampled into each room
-    const auto sample = [&](int64_t b) {
-        const map_block& block = plan.blocks[static_cast<size_t>(b)];
-        taken_kmers out = room.at(b % room_blocks);
-        sample_block(column_of(map, block.chromosome), block, start[static_cast<size_t>(b)], opt, out);
-        return out;
-    };
     std::vector<taken_kmers> results(static_cast<size_t>(room_blocks));
     slot_pages pages(hash);
-#pragma omp parallel num_threads(team)
-    {
-        if (omp_get_thread_num() != 0) {
-            for (;;) {
-                int64_t b;
-                {
-                    std::unique_lock<std::mutex> g(lock);
-                    stored.wait(g, [&] { return next >= n || next < done + room_blocks; });
-                    if (next >= n) break;
-                    b = next++;
-                }
-                const taken_kmers out = sample(b);
-                for (int64_t k = 0; k < out.count; ++k) pages.touch(hash, out.home[k]);
-                {
-                    std::lock_guard<std::mutex> g(lock);
-                    results[static_cast<size_t>(b % room_blocks)] = out;
-                    in_room[static_cast<size_t>(b % room_blocks)] = b;
-                }
-                sampled.notify_one();
-            }
-        } else {
-            int32_t code = 0;  // the code register, kept from chromosome to chromosome
-            for (int32_t i = 1; i <= opt.chromes; ++i) {
-                common::write_free(heading_of(kind), i);
-                for (int64_t b = plan.first[static_cast<size_t>(i)]; b < plan.first[static_cast<size_t>(i) + 1]; ++b) {
-                    const size_t r = static_cast<size_t>(b % room_blocks);
-                    taken_kmers t;
-                    bool mine = false;
-                    {
-                        std::unique_lock<std::mutex> g(lock);
-                        sampled.wait(g, [&] { return in_room[r] == b || next == b; });
-                        if (in_room[r] == b) {
-                            t = results[r];
-                        } else {
-                            next = b + 1;
-                            mine = true;
-                        }
-                    }
-                    if (mine) t = sample(b);
-                    store_block(t, i, kind, opt, hash, code);
-                    {
-                        std::lock_guard<std::mutex> g(lock);
-                        done = b + 1;
-                    }
-                    stored.notify_all();
-                }
-            }
-        }
-    }
+    int32_t code = 0;     // the code register, kept from chromosome to chromosome
+    int32_t printed = 0;  // chromosomes whose line is out
+    const auto lines_up_to = [&](int32_t i) {
+        while (printed < i) common::write_free(heading_of(kind), ++printed);
+    };
+    ordered_work(
+        static_cast<int64_t>(plan.blocks.size()), room_blocks, team,
+        [&](int64_t b, int64_t r) {
+            const map_block& block = plan.blocks[static_cast<size_t>(b)];
+            taken_kmers& out = results[static_cast<size_t>(r)];
+            out = room.at(r);
+            sample_block(column_of(map, block.chromosome), block, start[static_cast<size_t>(b)], opt, out);
+            for (int64_t k = 0; k < out.count; ++k) pages.touch(hash, out.home[k]);
+        },
+        [&](int64_t b, int64_t r) {
+            const int32_t i = plan.blocks[static_cast<size_t>(b)].chromosome;
+            lines_up_to(i);
+            store_block(results[static_cast<size_t>(r)], i, kind, opt, hash, code);
+        });
+    lines_up_to(opt.chromes);
 }
 
 int team_size() { return common::usable_team_size(omp_get_max_threads()); }

@@ -16,7 +16,9 @@ using kmerbank::map_kind;
 // code register carried across the pass, each k-mer stored when taken.
 void plain_pass(const common::matrix<char>& map, map_kind kind, const kmerbank::options& o,
                 const common::table<int32_t>& CHROLEN, kmerbank::hash_tables& hash) {
-    auto code_of = [](unsigned char c) -> int { return c == 'A' ? 0 : c == 'C' ? 1 : c == 'G' ? 2 : c == 'T' ? 3 : -1; };
+    auto code_of = [](unsigned char c) -> int {
+        return c == 'A' ? 0 : c == 'C' ? 1 : c == 'G' ? 2 : c == 'T' ? 3 : -1;
+    };
     auto is_break = [](unsigned char c) { return c == 'N' || c > 'Z'; };
     int reg = 0;
     for (int32_t i = 1; i <= o.chromes; ++i) {
@@ -73,7 +75,8 @@ std::vector<std::string> random_chromosomes(std::mt19937& rng, const std::string
             if (r < 2) {
                 s += std::string(1 + rng() % 40, 'N');
             } else if (r < 4) {
-                for (unsigned k = 1 + rng() % 30; k > 0; --k) s += static_cast<char>(letters[rng() % letters.size()] | 0x20);
+                for (unsigned k = 1 + rng() % 30; k > 0; --k)
+                    s += static_cast<char>(letters[rng() % letters.size()] | 0x20);
             } else if (r < 4 + others) {
                 s += "R1-*Y"[rng() % 5];
             } else {
@@ -172,8 +175,8 @@ TEST(alternate_pass, sampled_ahead_gives_the_table_of_the_plain_passes) {
         int released;    // the list holds what the pass has to store: 1, it does not: 0, either: -1
     };
     std::string console;
-    for (const run& c : {run{30, 4000, 1}, run{30, 1, -1}, run{30, 7, 1}, run{30, 50, 1}, run{250, 4000, 1},
-                         run{250, 50, 0}}) {
+    for (const run& c :
+         {run{30, 4000, 1}, run{30, 1, -1}, run{30, 7, 1}, run{30, 50, 1}, run{250, 4000, 1}, run{250, 50, 0}}) {
         SCOPED_TRACE(std::to_string(c.alleles) + " alleles, block length " + std::to_string(c.length));
         std::mt19937 rng(11);
         const std::vector<std::string> chromosomes = random_chromosomes(rng, "ACGT", 4, 4000, 15);
