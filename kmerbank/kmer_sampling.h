@@ -43,10 +43,22 @@ struct taken_kmers {
     int8_t last_code = -1;
 };
 
+/// How the bytes of 64 positions are sorted into bases and breaks at once:
+/// plain code on every processor, or AVX-512BW where the processor has it.
+enum class byte_sorting { portable, avx512bw };
+bool can_sort_bytes(byte_sorting how);
+/// The fastest way this processor has, chosen once.
+byte_sorting fastest_byte_sorting();
+
 /// Samples block b of the chromosome whose bytes are col, from state st: every
-/// k-mer taken but those whose key is 0 (and not left to complete).
+/// k-mer taken but those whose key is 0 (and not left to complete). Words of
+/// 64 positions are sorted at once, how says how; with mingap above 64 the
+/// block is walked position by position.
 void sample_block(const unsigned char* col, const map_block& b, const sampling_state& st, const options& opt,
-                  taken_kmers& out);
+                  taken_kmers& out, byte_sorting how = fastest_byte_sorting());
+/// The same, position by position: the plain walk of the rule.
+void sample_block_plainly(const unsigned char* col, const map_block& b, const sampling_state& st, const options& opt,
+                          taken_kmers& out);
 
 /// Samples block b of the alternate map alt beside the same block of the
 /// reference map ref, from their states: the k-mers the alternate pass takes,
@@ -55,7 +67,11 @@ void sample_block(const unsigned char* col, const map_block& b, const sampling_s
 /// them again on the alternate map would change nothing.
 void sample_block_beside(const unsigned char* alt, const unsigned char* ref, const map_block& b,
                          const sampling_state& alt_st, const sampling_state& ref_st, const options& opt,
-                         taken_kmers& out);
+                         taken_kmers& out, byte_sorting how = fastest_byte_sorting());
+/// The same, position by position.
+void sample_block_beside_plainly(const unsigned char* alt, const unsigned char* ref, const map_block& b,
+                                 const sampling_state& alt_st, const sampling_state& ref_st, const options& opt,
+                                 taken_kmers& out);
 
 /// The key of the first k-mer of a block with leading bytes, once the code
 /// register before the block is known.

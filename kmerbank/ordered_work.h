@@ -22,8 +22,8 @@ template <typename Make, typename Take>
 void ordered_work(int64_t count, int64_t rooms, int team, Make make, Take take) {
     std::mutex lock;
     std::condition_variable made, taken;
-    int64_t next = 0;   // the next item to make
-    int64_t done = 0;   // items taken
+    int64_t next = 0;                                              // the next item to make
+    int64_t done = 0;                                              // items taken
     std::vector<int64_t> in_room(static_cast<size_t>(rooms), -1);  // the item made into each room
 #pragma omp parallel num_threads(team)
     {

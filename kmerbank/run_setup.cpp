@@ -99,12 +99,11 @@ void allocate_tables(const options& o, reference_map& map, variant_tables& var, 
     var.VARCHROME.allocate(1, o.maxvar);
     map.CHROLEN.allocate(1, o.chromes);
     hash.DUPLICATES.allocate(dup, 0);
-    // The k-mer passes read and write the hash table at random slots; the
-    // maps are filled and read whole, a few large pages faster than many
-    // small ones.
+    // The k-mer passes read and write the slots at random: on huge pages
+    // they need far fewer address translations. The maps are filled and
+    // read in order, and on huge pages the writing of reference.unf from the
+    // reference map has been slower than all that they gain.
     hash.SLOTS.prefer_huge_pages();
-    common::prefer_huge_pages(map.REFERENCE.data(), static_cast<size_t>(rows * cols));
-    common::prefer_huge_pages(map.ALTERNATE.data(), static_cast<size_t>(rows * cols));
 }
 
 }  // namespace kmerbank

@@ -137,6 +137,71 @@ void put_alleles(std::mt19937& rng, kmerbank_test::run_tables& t, int32_t chrome
             t.map.ALTERNATE(1 + rng() % t.map.CHROLEN[i], i) = "ACGTacgtNnR"[rng() % 11];
 }
 
+// What a block hands on, for comparison.
+struct block_result {
+    std::vector<int64_t> key;
+    std::vector<int32_t> position, home;
+    int32_t leading;
+    int8_t last_code;
+    bool operator==(const block_result&) const = default;
+};
+
+template <typename Sample>
+block_result sampled(int64_t length, Sample sample) {
+    std::vector<int64_t> key(static_cast<size_t>(length));
+    std::vector<int32_t> position(static_cast<size_t>(length)), home(static_cast<size_t>(length));
+    kmerbank::taken_kmers t;
+    t.key = key.data();
+    t.position = position.data();
+    t.home = home.data();
+    sample(t);
+    key.resize(static_cast<size_t>(t.count));
+    position.resize(static_cast<size_t>(t.count));
+    home.resize(static_cast<size_t>(t.count));
+    return {key, position, home, t.leading, t.last_code};
+}
+
+// Words of 64 positions sorted at once, every way this processor has, hand
+// on what the plain walk does, for the whole range of mingap (above 64 the
+// words give way to the walk) and blocks that start anywhere, from any state.
+TEST(word_sampling, hands_on_what_the_plain_walk_does) {
+    std::mt19937 rng(23);
+    std::vector<std::string> maps = random_chromosomes(rng, "ACGT", 1, 5000, 10);
+    // A run of A first: the first C, G and T come late, with no occurrence
+    // before them on the chromosome, and no break.
+    maps[0].replace(0, 53, std::string(50, 'A') + "CGT");
+    std::string alternate = maps[0];
+    for (int k = 0; k < 300; ++k) alternate[rng() % alternate.size()] = "ACGTacgtNR"[rng() % 10];
+    const auto* ref = reinterpret_cast<const unsigned char*>(maps[0].data());
+    const auto* alt = reinterpret_cast<const unsigned char*>(alternate.data());
+    for (const kmerbank::byte_sorting how : {kmerbank::byte_sorting::portable, kmerbank::byte_sorting::avx512bw}) {
+        if (!kmerbank::can_sort_bytes(how)) continue;
+        for (const int32_t mingap : {0, 1, 2, 5, 14, 63, 64, 65, 100}) {
+            kmerbank::options o = kmerbank_test::make_options(mingap > 31 ? 31 : 8, mingap, mingap + 60);
+            for (const kmerbank::map_block b :
+                 {kmerbank::map_block{1, 1, 5000}, kmerbank::map_block{1, 1, 63}, kmerbank::map_block{1, 700, 2345},
+                  kmerbank::map_block{1, 4990, 5000}}) {
+                SCOPED_TRACE("sorting " + std::to_string(static_cast<int>(how)) + ", mingap " + std::to_string(mingap) +
+                             ", block " + std::to_string(b.first) + ".." + std::to_string(b.last));
+                // The state before the block, position by position.
+                kmerbank::sampling_state ref_st, alt_st;
+                if (b.first > 1) {
+                    ref_st = kmerbank::state_after(ref, {1, 1, b.first - 1}, {});
+                    alt_st = kmerbank::state_after(alt, {1, 1, b.first - 1}, {});
+                }
+                const int64_t n = b.last - b.first + 1;
+                EXPECT_EQ(sampled(n, [&](auto& t) { kmerbank::sample_block_plainly(ref, b, ref_st, o, t); }),
+                          sampled(n, [&](auto& t) { kmerbank::sample_block(ref, b, ref_st, o, t, how); }));
+                const block_result beside = sampled(
+                    n, [&](auto& t) { kmerbank::sample_block_beside_plainly(alt, ref, b, alt_st, ref_st, o, t); });
+                EXPECT_EQ(beside, sampled(n, [&](auto& t) {
+                              kmerbank::sample_block_beside(alt, ref, b, alt_st, ref_st, o, t, how);
+                          }));
+            }
+        }
+    }
+}
+
 // The last break byte before a block decides far into it: the C at 1050
 // follows a C at 850 within maxgap, but an N at 900 lies between them, so
 // it is not taken; it would be with any earlier break taken for the last.
