@@ -333,11 +333,17 @@ void write_fold_counts(const fold_counts& n) {
 
 void write_reference_file(common::unit_file& reference_unf, const options& opt, const reference_map& map) {
     // The records of common::write_reference_map, each chromosome's written
-    // straight from its column of the map.
+    // straight from its column of the map, in writes of 4 MiB.
+    constexpr int64_t step = int64_t{4} << 20;
     common::write_record(reference_unf, {common::bytes_of(opt.chromes)});
     for (int32_t i = 1; i <= opt.chromes; ++i) common::write_record(reference_unf, {common::bytes_of(map.CHROLEN[i])});
-    for (int32_t i = 1; i <= opt.chromes; ++i)
-        common::write_record(reference_unf, {common::bytes_of(map.REFERENCE.column(i), map.CHROLEN[i])});
+    for (int32_t i = 1; i <= opt.chromes; ++i) {
+        const int64_t n = std::max(map.CHROLEN[i], 0);
+        common::record_stream record(reference_unf, n);
+        for (int64_t at = 0; at < n; at += step)
+            record.write(map.REFERENCE.column(i) + at, static_cast<size_t>(std::min(step, n - at)));
+        record.finish();
+    }
     reference_unf.close();  // the map file is complete from here on, whatever ends the run later
 }
 
