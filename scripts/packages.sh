@@ -34,7 +34,7 @@ job_tools() {
     tsan) echo "$(job_tools tests)" clang libomp libarcher ;;
     format) echo git clang-format-14 ;;
     ci) echo "$(job_tools tests)" "$(job_tools fuzz)" "$(job_tools tsan)" "$(job_tools format)" ;;
-    bench-kmerbank) echo "$(job_tools programs)" python3 /usr/bin/time git tar dd cmp awk ;;
+    bench-kmerbank) echo "$(job_tools programs)" python3 /usr/bin/time git tar dd cmp md5sum awk ;;
     bench-fragsim) echo "$(job_tools programs)" awk dd sync git tar dwgsim art_illumina /usr/lib/seqan/bin/mason_simulator ;;
     bench-fragsim-threads) echo cmp du ;;
     bench-fragsim-genome) echo "$(job_tools programs)" /usr/bin/time awk cmp md5sum git ;;

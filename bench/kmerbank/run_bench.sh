@@ -6,9 +6,10 @@
 # sources by git archive into the work directory) and runs beside this build,
 # the two alternating, each figure the median of RUNS runs; the outputs of
 # the last runs of the two builds (reference.unf, kmerbank.unf, flank.ref and
-# the console, wall-time lines aside) are compared byte for byte. The
-# machine's load is printed before and after: figures on a busy machine are
-# slower and noisier.
+# the console, wall-time lines aside) are compared by their MD5 sums. Every
+# run starts with the FASTA file in the page cache and no output of an
+# earlier run on disk. The machine's load is printed before and after:
+# figures on a busy machine are slower and noisier.
 #
 # usage: [BASELINE=<rev>] [RUNS=3] bench/kmerbank/run_bench.sh [--human] [BUILD_DIR] [WORK_DIR] [TOTAL_MB]
 #   --human    a human-sized reference instead: 24 chromosomes of the lengths
@@ -22,7 +23,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-"$root/scripts/packages.sh" check bench-kmerbank  # python3, /usr/bin/time, the build tools, git, tar, dd, cmp
+"$root/scripts/packages.sh" check bench-kmerbank  # python3, /usr/bin/time, the build tools, git, tar, dd, cmp, md5sum
 size=1000
 runs=${RUNS:-3}
 default_work=/tmp/kmerbank-bench
@@ -69,7 +70,7 @@ run_once() {
   local k=$1 dir=$work/run-$1
   mkdir -p "$dir" && cd "$dir"
   for f in reference.fa variants.prior flank.loc kmerbank.options; do ln -sf "../$f" .; done
-  rm -f reference.unf kmerbank.unf flank.ref floor.unf console.fifo
+  rm -f "$work"/run-*/reference.unf "$work"/run-*/kmerbank.unf "$work"/run-*/flank.ref floor.unf console.fifo
   sync
   cat reference.fa > /dev/null  # every run starts with the FASTA file in the page cache
   local t0 t1 t2
@@ -89,6 +90,8 @@ run_once() {
   rm -f console.fifo
   [ "$status" -eq 0 ] || { echo "${names[$k]}: kmerbank ended with status $status"; tail -5 console.log; exit 1; }
   python3 "$here/phase_times.py" run . "$t0" "$t1" "$t2" >> "$work/figures-$k.txt"
+  md5sum reference.unf kmerbank.unf flank.ref > outputs.md5
+  cut -f2- console.log | sed 's/^ Wall time: .*/ Wall time: <masked>/' > console.masked
   cd "$work"
 }
 
@@ -111,11 +114,8 @@ python3 "$here/phase_times.py" report "${args[@]}"
 
 if [ "${#names[@]}" -eq 2 ]; then
   same=yes
-  for f in reference.unf kmerbank.unf flank.ref; do
-    cmp -s "run-0/$f" "run-1/$f" || { echo "$f differs between the builds"; same=no; }
-  done
-  mask() { cut -f2- "$1" | sed 's/^ Wall time: .*/ Wall time: <masked>/'; }
-  cmp -s <(mask run-0/console.log) <(mask run-1/console.log) || { echo "the console differs between the builds"; same=no; }
+  cmp -s run-0/outputs.md5 run-1/outputs.md5 || { echo "the outputs differ between the builds:"; paste run-0/outputs.md5 run-1/outputs.md5; same=no; }
+  cmp -s run-0/console.masked run-1/console.masked || { echo "the console differs between the builds"; same=no; }
   [ "$same" = yes ] && echo "reference.unf, kmerbank.unf, flank.ref and the console (wall-time lines aside): the same bytes from both builds"
   [ "$same" = yes ]
 fi
