@@ -245,6 +245,7 @@ constexpr int64_t helped_map_bytes = int64_t{64} << 20;
 void store_plain_lines(reading& r, common::unit_file& reference_fa, const options& opt, reference_map& map) {
     if (r.ichrome < 1 || r.ichrome != r.curchrome || r.nlines < 10 || reference_fa.line_was_cut()) return;
     const std::string_view w = reference_fa.window();
+    if (w.empty()) return;  // the end of the file
     const char* p = w.data();
     const char* const end = w.data() + w.size();
     const void* first_blank = std::memchr(p, ' ', w.size());

@@ -123,6 +123,7 @@ TEST(kmer_sampling, many_k_mers_are_stored_in_the_order_taken) {
 }
 
 TEST(kmer_sampling_stop, key_of_32_letters_starting_with_G_stops_the_run) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the pass starts its threads in the child
     kmerbank::options o = kmerbank_test::make_options(32, 1, 40);
     kmerbank_test::run_tables t;
     kmerbank_test::load_maps(o, t, {"AG" + std::string(31, 'A')});

@@ -1,5 +1,6 @@
 // Reading reference.fa into the reference map against a plain reading of
-// its lines, on a file of several read buffers whose lines end in every way.
+// its lines, on a file of several read buffers whose lines end in every way,
+// with threads making the maps' pages resident ahead of the reading.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,7 +78,9 @@ TEST(reference_reading, lines_across_read_buffers_are_stored_as_read_line_by_lin
     test_support::write_file(dir / "reference.fa", text);
     kmerbank::options o = kmerbank_test::make_options(8, 2, 20);
     o.chromes = 6;
-    o.maplngth = static_cast<int32_t>(text.size());
+    // Room for 12 MB a chromosome: maps this large are read with helpers
+    // that make their pages resident ahead.
+    o.maplngth = 12'000'000;
     kmerbank_test::run_tables t;
     kmerbank::allocate_tables(o, t.map, t.var, t.hash);
     const fs::path before = fs::current_path();
