@@ -27,13 +27,14 @@ namespace kmerbank {
 namespace {
 
 // K-mers ahead of the store step whose slots are fetched into the cache.
-constexpr int64_t lookahead = 256;
+constexpr int64_t lookahead = 32;
 
 const unsigned char* column_of(const common::matrix<char>& map, int32_t i) {
     return reinterpret_cast<const unsigned char*>(map.column(i));
 }
 
-// The blocks of a pass in store order, and where each chromosome's begin.
+// The blocks of a pass in store order, and where the blocks of each
+// chromosome begin.
 struct block_plan {
     std::vector<map_block> blocks;
     std::vector<int64_t> first;  // the blocks of chromosome i are first[i] .. first[i + 1] - 1
@@ -263,7 +264,13 @@ bool sample_alternate_ahead(const reference_map& map, const block_plan& plan,
             }
         }
     }
-    return !overflow.load();
+    if (!overflow.load()) return true;
+    // The list goes: the pass samples the alternate map again after the
+    // reference pass.
+    ahead.key.release();
+    ahead.position.release();
+    ahead.home.release();
+    return false;
 }
 
 // The alternate pass from what was sampled ahead: its chromosome lines, and

@@ -97,7 +97,7 @@ run_once() {
 
 # The floor writes whole blocks of 4 MiB, at least as many bytes as
 # reference.unf holds (12 + 20n bytes of records beside the bases).
-bases=$(awk '!/^>/ {n += length($0)} END {print n}' "$work/reference.fa")
+bases=$(awk '!/^>/ {n += length($0)} END {printf "%d\n", n}' "$work/reference.fa")
 floor_blocks=$(((bases + 4194303) / 4194304))
 for k in "${!names[@]}"; do rm -f "$work/figures-$k.txt"; done
 for r in $(seq 1 "$runs"); do
