@@ -25,13 +25,12 @@ FIGURES = [
     ("reading", "  reading reference.fa", "s"),
     ("fold", "  copy to ALTERNATE and fold", "s"),
     ("writing", "  writing reference.unf", "s"),
-    ("floor", "  floor: read reference.fa, write its bytes", "s"),
-    ("ratio", "  reference phase / floor (target: at most 2.5)", "x"),
+
     ("variants", "variant phase", "s"),
     ("hash", "hash table phase", "s"),
     ("per_kmer", "  per k-mer held", "ns"),
     ("ref_pass", "  reference pass (and sampling ahead)", "s"),
-    ("alt_pass", "  alternate pass", "s"),
+    ("alt_pass", "  alternate pass (what the sampling ahead left)", "s"),
     ("table_file", "  writing kmerbank.unf", "s"),
 ]
 
@@ -65,7 +64,6 @@ def run_figures(folder, t0, t1, t2):
     f["fold"] = stamp(r"unknown N or n bases in map") - stamp(r"sections of reference read")
     f["writing"] = unf_written - stamp(r"unknown N or n bases in map")
     f["floor"] = t2 - t0
-    f["ratio"] = f["reference"] / f["floor"]
     f["variants"] = walls[1][0] - unf_written
     f["hash"] = walls[2][1] - walls[1][1]
     f["per_kmer"] = f["hash"] / held * 1e9
@@ -88,22 +86,33 @@ def report(pairs):
     if len(builds) == 2:
         head += " %9s" % "speed-up"
     print(head)
+    medians = []
     for key, label, unit in FIGURES:
         values = []
         for _, runs in builds:
             got = [r[key] for r in runs if key in r]
             values.append(statistics.median(got) if got else None)
+        medians.append(values)
         if all(v is None for v in values):
             continue
         row = "%-50s" % label
         for v in values:
             shown = "-" if v is None else ("%.0f %s" % (v, unit) if unit in ("MiB", "ns") else "%.2f %s" % (v, unit))
             row += " %12s" % shown
-        if len(values) == 2 and None not in values and values[0] > 0 and key not in ("ratio",):
+        if len(values) == 2 and None not in values and values[0] >= 0.01:
             row += " %8.2fx" % (values[1] / values[0]) if key != "peak" else " %8.2f" % (values[0] / values[1])
         print(row)
     if len(builds) == 2:
         print("(peak memory: this build's over the baseline's; every other figure: the baseline's time over this build's)")
+    # The floor of the reference phase: the machine's, measured before every
+    # run of every build, whichever build ran before it.
+    floors = [r["floor"] for _, runs in builds for r in runs]
+    floor = statistics.median(floors)
+    print("floor of the reference phase, reading reference.fa and writing its bytes with dd (median of %d, %.2f to %.2f s): %.2f s"
+          % (len(floors), min(floors), max(floors), floor))
+    reference = medians[[k for k, _, _ in FIGURES].index("reference")]
+    for (name, _), v in zip(builds, reference):
+        print("  reference phase of %s / floor: %.2f (target: at most 2.5)" % (name, v / floor))
 
 
 def main():

@@ -2,7 +2,8 @@
 # Times whole kmerbank runs phase by phase on a synthetic reference of 1 Gb,
 # with their peak memory, beside the I/O floor of the reference phase:
 # reading reference.fa and writing as many bytes as reference.unf holds, in
-# blocks of 4 MiB. With BASELINE=<rev> that revision is built too (its
+# blocks of 4 MiB, measured before every run of every build (the report
+# takes their median: one run's floor depends much on what ran before it). With BASELINE=<rev> that revision is built too (its
 # sources by git archive into the work directory) and runs beside this build,
 # the two alternating, each figure the median of RUNS runs; the outputs of
 # the last runs of the two builds (reference.unf, kmerbank.unf, flank.ref and
