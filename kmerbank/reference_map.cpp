@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -236,6 +237,30 @@ private:
 // Maps smaller than this are read without helpers.
 constexpr int64_t helped_map_bytes = int64_t{64} << 20;
 
+// The helper threads of pages_ahead, for as long as they live: up to three,
+// fewer where the system starts fewer (the reading needs none). Plain
+// threads beside the reading, which may end the run any time, never inside
+// a parallel region.
+class page_helpers {
+public:
+    page_helpers(pages_ahead& pages, int count) : pages_(pages) {
+        try {
+            for (int k = 0; k < count; ++k) threads_.emplace_back([&pages] { pages.help(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~page_helpers() {
+        pages_.finish();
+        for (std::thread& t : threads_) t.join();
+    }
+    page_helpers(const page_helpers&) = delete;
+    page_helpers& operator=(const page_helpers&) = delete;
+
+private:
+    pages_ahead& pages_;
+    std::vector<std::thread> threads_;
+};
+
 // The sequence lines of the current chromosome that lie whole in the read
 // buffer, each stored straight from there at the chromosome's next
 // positions: every line after the first ten that is no header, has no blank
@@ -284,12 +309,9 @@ void read_reference(common::unit_file& reference_fa, options& opt, reference_map
 
     reading r;
     pages_ahead pages(map);
-    const bool helped = map.REFERENCE.rows() * map.REFERENCE.cols() >= helped_map_bytes;
-    const int team = helped ? common::usable_team_size(std::min(omp_get_max_threads(), 4)) : 1;
-#pragma omp parallel num_threads(team)
-    if (omp_get_thread_num() != 0) {
-        pages.help();
-    } else {
+    {
+        const bool helped = map.REFERENCE.rows() * map.REFERENCE.cols() >= helped_map_bytes;
+        const page_helpers helpers(pages, helped ? std::min(omp_get_max_threads() - 1, 3) : 0);
         std::string line;  // line buffer, reused for every line
         for (;;) {
             store_plain_lines(r, reference_fa, opt, map);
@@ -313,7 +335,6 @@ void read_reference(common::unit_file& reference_fa, options& opt, reference_map
                                   ": sequence line before the first header");
             store_sequence_line(r, line, reference_fa, opt, map);
         }
-        pages.finish();
     }
 
     if (r.curchrome == 0) common::stop_with("reference.fa has no sequence line after a header: no chromosome to map");
