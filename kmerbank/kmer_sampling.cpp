@@ -291,7 +291,9 @@ private:
     int32_t code_ = -1;                      // the code register once a k-mer is taken in the block
 };
 
-// Words of 64 positions cover candidates at most this far apart.
+// A word and the one before it tell whether a base occurred within the
+// mingap - 1 positions before it for mingap up to 64; above, a block is
+// walked position by position.
 constexpr int32_t widest_mingap = 64;
 
 // One k-mer to the store step; the home slot where its key is complete.
