@@ -61,8 +61,12 @@ void ordered_work(int64_t count, int64_t rooms, int team, Make make, Take take) 
                     std::lock_guard<std::mutex> g(lock);
                     done = item + 1;
                 }
-                taken.notify_all();
+                // The room taken lets one more item be made: one thread is
+                // woken, not all of them, whose waking would hold this one
+                // up on a busy machine.
+                taken.notify_one();
             }
+            taken.notify_all();  // every item is taken: the team ends
         }
     }
 }
