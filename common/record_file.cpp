@@ -19,6 +19,39 @@ void put_count(unit_file& file, int64_t count) {
 }
 }  // namespace
 
+record_stream::record_stream(unit_file& file, int64_t size, int64_t piece_limit)
+    : file_(file), limit_(piece_limit), left_(size) {
+    start_piece();
+}
+
+// A negative leading count: another piece of the record follows.
+void record_stream::start_piece() {
+    piece_ = in_piece_ = std::min(left_, limit_);
+    put_count(file_, piece_ == left_ ? piece_ : -piece_);
+}
+
+void record_stream::write(const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const size_t take = static_cast<size_t>(std::min<int64_t>(in_piece_, static_cast<int64_t>(size)));
+        file_.write_bytes(p, take);
+        p += take;
+        size -= take;
+        in_piece_ -= static_cast<int64_t>(take);
+        left_ -= static_cast<int64_t>(take);
+        if (in_piece_ == 0 && left_ > 0) {
+            finish();
+            start_piece();
+        }
+    }
+}
+
+// A negative trailing count: the piece continues an earlier one.
+void record_stream::finish() {
+    put_count(file_, first_ ? piece_ : -piece_);
+    first_ = false;
+}
+
 void write_record(unit_file& file, std::span<const out_bytes> parts, int64_t piece_limit) {
     int64_t total = 0;
     for (const auto& p : parts) total += static_cast<int64_t>(p.size);
@@ -27,36 +60,9 @@ void write_record(unit_file& file, std::span<const out_bytes> parts, int64_t pie
         put_record(room.data(), parts);
         return;
     }
-    if (total <= piece_limit) {
-        put_count(file, total);
-        for (const auto& p : parts) file.write_bytes(p.data, p.size);
-        put_count(file, total);
-        return;
-    }
-    // A chain of pieces, the data streamed from the parts in order.
-    size_t part = 0, offset = 0;
-    int64_t left = total;
-    bool first = true;
-    while (left > 0) {
-        const int64_t piece = std::min(left, piece_limit);
-        const bool last = piece == left;
-        put_count(file, last ? piece : -piece);
-        int64_t need = piece;
-        while (need > 0) {
-            const out_bytes& p = parts[part];
-            const size_t take = static_cast<size_t>(std::min<int64_t>(need, static_cast<int64_t>(p.size - offset)));
-            file.write_bytes(static_cast<const char*>(p.data) + offset, take);
-            offset += take;
-            need -= static_cast<int64_t>(take);
-            if (offset == p.size) {
-                ++part;
-                offset = 0;
-            }
-        }
-        put_count(file, first ? piece : -piece);
-        first = false;
-        left -= piece;
-    }
+    record_stream record(file, total, piece_limit);
+    for (const auto& p : parts) record.write(p.data, p.size);
+    record.finish();
 }
 
 char* put_chained_record(char* out, const char* data, int64_t n, int64_t piece_limit) {

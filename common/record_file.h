@@ -100,6 +100,32 @@ inline void write_record(unit_file& file, std::initializer_list<out_bytes> parts
     write_record(file, std::span<const out_bytes>(parts.begin(), parts.size()));
 }
 
+/// One record whose data size is known before its data: the data are
+/// handed over in any number of pieces, in order, and the counts that frame
+/// the record (each subrecord of a chain, past the piece limit) are written
+/// between them where they belong. Suits data laid out as they are written,
+/// never held whole in memory. The writes are those of write_bytes: the
+/// writer is the thread that may end the run.
+class record_stream {
+public:
+    record_stream(unit_file& file, int64_t size, int64_t piece_limit = record_piece_limit);
+    record_stream(const record_stream&) = delete;
+    record_stream& operator=(const record_stream&) = delete;
+    /// The next size bytes of the data.
+    void write(const void* data, size_t size);
+    /// Ends the record once all its data have been written.
+    void finish();
+
+private:
+    void start_piece();
+    unit_file& file_;
+    int64_t limit_;
+    int64_t left_;          // data bytes not yet written
+    int64_t piece_ = 0;     // data bytes of the current subrecord
+    int64_t in_piece_ = 0;  // of them not yet written
+    bool first_ = true;     // the current subrecord is the first of its record
+};
+
 /// Reads the next record (a whole chain) into the items in order, skipping
 /// what the items do not take. Fatal 67 when the record holds fewer bytes
 /// than the items, fatal 24 when there is no further record.

@@ -34,14 +34,13 @@ struct files {
 /// Length of the line buffer, SEGMENT and the allele text buffer.
 inline constexpr int32_t line_capacity = 99999;
 
-/// The reference and alternate maps, their lengths, and the two staging
-/// tables of reading reference.fa and writing reference.unf.
+/// The reference and alternate maps, their lengths, and the staging table of
+/// the lines of reference.fa that are echoed or read line by line.
 struct reference_map {
     common::matrix<char> REFERENCE;  // (1..maplngth, 1..chromes)
-    common::matrix<char> ALTERNATE;  // (1..maplngth, 1..chromes)
+    common::matrix<char> ALTERNATE;  // (1..maplngth, 1..chromes); released once the k-mer passes are done with it
     common::table<char> SEGMENT;     // 1..99999
     common::table<int32_t> CHROLEN;  // 1..chromes
-    common::table<char> READMAP;     // 1..maplngth; released once reference.unf is written
 };
 
 /// The prior variants and the positions marked by flank.loc.
@@ -53,17 +52,35 @@ struct variant_tables {
     common::table<int8_t> VARCHROME;  // 1..maxvar
 };
 
-/// The k-mer hash table: its six arrays and two counters. Every entry starts
-/// at 0, as the allocation leaves it.
+/// One slot of the k-mer hash table while it fills: the entries of GAPS,
+/// STORELOC, STORECHRO and STORENUM at one slot number, side by side in 16
+/// bytes, so that storing a k-mer reads and writes one cache line. The file
+/// lays them out as four arrays (write_hash_table).
+struct hash_slot {
+    int64_t key;  // GAPS: the key, 0 when the slot is empty
+    int32_t loc;  // STORELOC: first position, or the newest duplicate entry (negative)
+    int8_t chro;  // STORECHRO: chromosome of the first occurrence
+    int8_t num;   // STORENUM: occurrences on the reference map, at most 127
+};
+static_assert(sizeof(hash_slot) == 16, "four slots to a cache line");
+
+/// One duplicate entry, index -1..-maxdup: the entries of STORELOC,
+/// STORECHRO, LASTLOC and LASTCHRO at that index, side by side.
+struct duplicate_entry {
+    int32_t loc;      // STORELOC: position of this occurrence
+    int32_t lastloc;  // LASTLOC: what STORELOC of its slot held before
+    int8_t chro;      // STORECHRO: chromosome of this occurrence
+    int8_t lastchro;  // LASTCHRO: chromosome of the slot's first occurrence
+};
+
+/// The k-mer hash table: its slots and duplicate entries (the six arrays of
+/// kmerbank.unf) and two counters. Every entry starts at 0, as the
+/// allocation leaves it.
 struct hash_tables {
-    common::table<int64_t> GAPS;      // 1..maxhash: key of each slot, 0 when empty
-    common::table<int32_t> STORELOC;  // -maxdup..maxhash
-    common::table<int8_t> STORECHRO;  // -maxdup..maxhash
-    common::table<int8_t> STORENUM;   // 1..maxhash
-    common::table<int32_t> LASTLOC;   // -maxdup..0
-    common::table<int8_t> LASTCHRO;   // -maxdup..0
-    int32_t nhash = 0;                // keys in the table
-    int32_t ndup = 0;                 // duplicate entries in use
+    common::table<hash_slot> SLOTS;             // 1..maxhash
+    common::table<duplicate_entry> DUPLICATES;  // -maxdup..0; index 0 stays 0
+    int32_t nhash = 0;                          // keys in the table
+    int32_t ndup = 0;                           // duplicate entries in use
 };
 
 // Start-up phases, in run order (run_setup.cpp).
@@ -110,9 +127,8 @@ fold_counts fold_reference_case(int32_t chromes, const common::table<int32_t>& C
 /// The three count lines of the fold and an empty line.
 void write_fold_counts(const fold_counts& n);
 
-/// Writes reference.unf from REFERENCE through READMAP, completes the file
-/// and releases READMAP.
-void write_reference_file(common::unit_file& reference_unf, const options& opt, reference_map& map);
+/// Writes reference.unf from REFERENCE and completes the file.
+void write_reference_file(common::unit_file& reference_unf, const options& opt, const reference_map& map);
 
 // Variant phase (prior_variants.cpp).
 
@@ -137,36 +153,52 @@ inline constexpr int code_probing_gave_up = 41;   // "Function N8HASH dropped ou
 inline constexpr int code_table_too_small = 261;  // "hash table size ... is too small": the shell sees 5
 
 /// Finds or inserts key (mode 1), finds it (other modes; 0 when absent), or
-/// clears the table (mode -1, returns -1). A key of 0 returns 0. Ends the
-/// run with code_probing_gave_up when probing gives up and with
+/// clears the keys of the table (mode -1, returns -1). A key of 0 returns 0.
+/// Ends the run with code_probing_gave_up when probing gives up and with
 /// code_table_too_small when more than 0.9 * size keys would be held.
-int32_t n8hash(int64_t key, int32_t mode, common::table<int64_t>& GAPS, int32_t size, int32_t& count);
+int32_t n8hash(int64_t key, int32_t mode, common::table<hash_slot>& SLOTS, int32_t size, int32_t& count);
 
-/// Brings the entries of the home slot of key (> 0) that the store step of
-/// a pass of this kind touches into the cache ahead of it; changes nothing.
-void prefetch_home_slot(const hash_tables& hash, int64_t key, int32_t maxhash, map_kind kind);
+/// The first slot of the probe sequence of key in a table of size (> 0)
+/// slots.
+int32_t home_slot(int64_t key, int32_t size);
+
+/// Brings slot h (1..maxhash) into the cache ahead of the store step;
+/// changes nothing.
+inline void prefetch_slot(const hash_tables& hash, int32_t h) { __builtin_prefetch(hash.SLOTS.at(h), 1); }
 
 /// Stores one taken k-mer: key V (> 0), chromosome i, end position p. Stops
 /// the run past half of maxhash keys or maxdup duplicate entries.
 void store_kmer(int64_t V, int32_t i, int32_t p, map_kind kind, const options& opt, hash_tables& hash);
+/// The same, with the home slot of V already known (maxhash > 0).
+void store_kmer_at(int64_t V, int32_t home, int32_t i, int32_t p, map_kind kind, const options& opt, hash_tables& hash);
 
-/// Writes the two records of kmerbank.unf.
+/// Writes the two records of kmerbank.unf: the six arrays are laid out from
+/// the slots and duplicate entries as they go to the file.
 void write_hash_table(common::unit_file& file, const options& opt, const hash_tables& hash);
 
-// Hash table phase (kmer_sampling.cpp): the k-mer passes that fill the table
-// through its store step.
+// Hash table phase (kmer_passes.cpp, with the sampling of kmer_sampling.cpp):
+// the k-mer passes that fill the table through its store step.
 
 /// Base code of one character: A 0, C 1, G 2, T 3, every other byte 0.
 int32_t basenum(char letter);
 
-/// One k-mer pass over map: samples the k-mers of every chromosome and hands
-/// each key to store_kmer, in the order they are taken. Stops the run on a
-/// negative key.
+/// Positions of a chromosome that one thread samples at a time.
+inline constexpr int64_t sampling_block_length = int64_t{1} << 19;
+
+/// One k-mer pass over map: samples the k-mers of every chromosome, by
+/// blocks of block_length positions on as many threads as can be started,
+/// and hands each key to the store step in the order they are taken. Stops
+/// the run on a negative key.
 void mapstore(const common::matrix<char>& map, map_kind kind, const options& opt, const common::table<int32_t>& CHROLEN,
-              hash_tables& hash);
+              hash_tables& hash, int64_t block_length = sampling_block_length);
 
 /// Fills the empty table: the reference pass and its count lines, then, when
 /// accepted_variants is at least 1, the alternate pass and its count line.
-void fill_hash_table(const options& opt, const reference_map& map, hash_tables& hash, int32_t accepted_variants);
+/// The alternate map is sampled first, beside the reference map, and
+/// released before the reference pass when what the alternate pass has to
+/// store fits in a list of a 64th of the map's positions (it is released at
+/// once when there is no alternate pass).
+void fill_hash_table(const options& opt, reference_map& map, hash_tables& hash, int32_t accepted_variants,
+                     int64_t block_length = sampling_block_length);
 
 }  // namespace kmerbank

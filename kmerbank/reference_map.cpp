@@ -2,13 +2,22 @@
 // trims the trailing 'N' runs, copies the map as read into the alternate map
 // while folding the reference map to upper case, and writes reference.unf.
 #include <omp.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "common/free_format_writer.h"
-#include "common/reference_map_file.h"
+#include "common/record_file.h"
 #include "common/run_end.h"
 #include "common/thread_team.h"
 #include "kmerbank/kmerbank.h"
@@ -119,6 +128,173 @@ void store_sequence_line(reading& r, const std::string& line, common::unit_file&
     map.CHROLEN[r.ichrome] = static_cast<int32_t>(r.nextpos - 1);
 }
 
+// The pages of the two maps made resident by other threads ahead of the
+// reading: the system clears each page at its first write, and the reading
+// then only copies bytes. Pieces of 2 MiB of the chromosome being read, up
+// to 32 MiB past its next position; once a chromosome is read, the pages
+// past its length are given back, so that the maps hold hardly more pages
+// than the reading alone would make resident.
+class pages_ahead {
+public:
+    explicit pages_ahead(reference_map& map)
+        : map_(map), chromosomes_(static_cast<size_t>(std::max<int64_t>(map.REFERENCE.cols(), 0)) + 1) {}
+
+    // The reading stands at position nextpos of chromosome c.
+    void reading(int32_t c, int64_t nextpos) {
+        stand_.store(static_cast<int64_t>(c) << 40 | nextpos, std::memory_order_relaxed);
+    }
+
+    // Chromosome c is read and trimmed: the pages past its length go back
+    // once no helper is at one of its pieces.
+    void done_with(int32_t c) {
+        bool now;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            column& k = chromosomes_[static_cast<size_t>(c)];
+            if (k.done) return;
+            k.done = true;
+            k.length = std::max(map_.CHROLEN[c], 0);
+            now = k.at_work == 0;
+        }
+        if (now) give_back(c);
+    }
+
+    void finish() { finished_.store(true); }
+
+    // A helper's loop, until the reading is over.
+    void help() {
+#ifdef MADV_POPULATE_WRITE
+        while (!finished_.load(std::memory_order_relaxed)) {
+            const int64_t stand = stand_.load(std::memory_order_relaxed);
+            const int32_t c = static_cast<int32_t>(stand >> 40);
+            const int64_t nextpos = stand & ((int64_t{1} << 40) - 1);
+            int64_t lo = 0, hi = 0;  // bytes of the column to make resident
+            if (c >= 1) {
+                std::lock_guard<std::mutex> g(lock_);
+                column& k = chromosomes_[static_cast<size_t>(c)];
+                const int64_t reach = std::min(nextpos - 1 + ahead, map_.REFERENCE.rows());
+                if (!k.done && k.made < reach) {
+                    lo = k.made;
+                    hi = k.made = std::min(k.made + piece, map_.REFERENCE.rows());
+                    ++k.at_work;
+                }
+            }
+            if (hi == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                continue;
+            }
+            for (common::matrix<char>* m : {&map_.REFERENCE, &map_.ALTERNATE}) {
+                const auto [from, to] = whole_pages(m->column(c) + lo, m->column(c) + hi, false);
+                if (to > from) madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE);
+            }
+            bool now;
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                column& k = chromosomes_[static_cast<size_t>(c)];
+                now = --k.at_work == 0 && k.done;
+            }
+            if (now) give_back(c);
+        }
+#endif
+    }
+
+private:
+    static constexpr int64_t piece = int64_t{2} << 20, ahead = int64_t{32} << 20;
+
+    struct column {
+        int64_t made = 0;     // bytes from its start made resident or at work
+        int32_t at_work = 0;  // pieces a helper is at
+        bool done = false;    // read and trimmed
+        int64_t length = 0;   // its length once done
+    };
+
+    // The pages past the chromosome's length that were made resident.
+    void give_back(int32_t c) {
+        const column& k = chromosomes_[static_cast<size_t>(c)];  // no longer changed
+        for (common::matrix<char>* m : {&map_.REFERENCE, &map_.ALTERNATE}) {
+            const auto [from, to] = whole_pages(m->column(c) + k.length, m->column(c) + k.made, true);
+            if (to > from) madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
+        }
+    }
+
+    // The pages from the one holding begin to the one holding end - 1, or
+    // (inside) only those whole between begin and end.
+    static std::pair<char*, char*> whole_pages(char* begin, char* end, bool inside) {
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
+        const uintptr_t from = inside ? (b + page - 1) / page * page : b / page * page;
+        const uintptr_t to = inside ? e / page * page : (e + page - 1) / page * page;
+        return {reinterpret_cast<char*>(from), reinterpret_cast<char*>(to)};
+    }
+
+    reference_map& map_;
+    std::mutex lock_;
+    std::vector<column> chromosomes_;  // 1..chromes
+    std::atomic<int64_t> stand_{0};
+    std::atomic<bool> finished_{false};
+};
+
+// Maps smaller than this are read without helpers.
+constexpr int64_t helped_map_bytes = int64_t{64} << 20;
+
+// The helper threads of pages_ahead, for as long as they live: up to three,
+// fewer where the system starts fewer (the reading needs none). Plain
+// threads beside the reading, which may end the run any time, never inside
+// a parallel region.
+class page_helpers {
+public:
+    page_helpers(pages_ahead& pages, int count) : pages_(pages) {
+        try {
+            for (int k = 0; k < count; ++k) threads_.emplace_back([&pages] { pages.help(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~page_helpers() {
+        pages_.finish();
+        for (std::thread& t : threads_) t.join();
+    }
+    page_helpers(const page_helpers&) = delete;
+    page_helpers& operator=(const page_helpers&) = delete;
+
+private:
+    pages_ahead& pages_;
+    std::vector<std::thread> threads_;
+};
+
+// The sequence lines of the current chromosome that lie whole in the read
+// buffer, each stored straight from there at the chromosome's next
+// positions: every line after the first ten that is no header, has no blank
+// and fits in the line buffer and the map. The first other line is left to
+// the line-by-line reading, as are all lines while the reader holds the rest
+// of a cut line.
+void store_plain_lines(reading& r, common::unit_file& reference_fa, const options& opt, reference_map& map) {
+    if (r.ichrome < 1 || r.ichrome != r.curchrome || r.nlines < 10 || reference_fa.line_was_cut()) return;
+    const std::string_view w = reference_fa.window();
+    if (w.empty()) return;  // the end of the file
+    const char* p = w.data();
+    const char* const end = w.data() + w.size();
+    const void* first_blank = std::memchr(p, ' ', w.size());
+    const char* const blank = first_blank ? static_cast<const char*>(first_blank) : end;
+    char* const col = map.REFERENCE.column(r.ichrome);
+    int64_t nextpos = r.nextpos;
+    while (p < end && *p != '>') {
+        const char* const line_end = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!line_end || line_end > blank) break;
+        int64_t length = line_end - p;
+        if (length > line_capacity) break;
+        if (length > 0 && line_end[-1] == '\r') --length;  // a DOS line end
+        if (nextpos + length - 1 > opt.maplngth) break;
+        std::memcpy(col + (nextpos - 1), p, static_cast<size_t>(length));
+        nextpos += length;
+        ++r.nlines;
+        ++r.line_number;
+        p = line_end + 1;
+    }
+    reference_fa.take(static_cast<size_t>(p - w.data()));
+    r.nextpos = nextpos;
+    map.CHROLEN[r.ichrome] = static_cast<int32_t>(nextpos - 1);
+}
+
 }  // namespace
 
 void trim_chromosome(reference_map& map, int32_t c) {
@@ -132,26 +308,38 @@ void read_reference(common::unit_file& reference_fa, options& opt, reference_map
     if (opt.chromes < 1) common::stop_with("chromes in kmerbank.options is below 1: no chromosome to map");
 
     reading r;
-    std::string line;  // line buffer, reused for every line
-    while (reference_fa.read_line(line, line_capacity)) {
-        ++r.line_number;
-        // DOS line ends: the carriage return is not part of the sequence.
-        if (!reference_fa.line_was_cut() && !line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '>') {
-            if (r.curchrome > 0) trim_chromosome(map, r.curchrome);
-            ++r.ichrome;
-            if (r.ichrome > opt.chromes) break;
-            continue;
+    pages_ahead pages(map);
+    {
+        const bool helped = map.REFERENCE.rows() * map.REFERENCE.cols() >= helped_map_bytes;
+        const page_helpers helpers(pages, helped ? std::min(omp_get_max_threads() - 1, 3) : 0);
+        std::string line;  // line buffer, reused for every line
+        for (;;) {
+            store_plain_lines(r, reference_fa, opt, map);
+            if (r.ichrome == r.curchrome) pages.reading(r.ichrome, r.nextpos);
+            if (!reference_fa.read_line(line, line_capacity)) break;
+            ++r.line_number;
+            // DOS line ends: the carriage return is not part of the sequence.
+            if (!reference_fa.line_was_cut() && !line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty() && line[0] == '>') {
+                if (r.curchrome > 0) {
+                    trim_chromosome(map, r.curchrome);
+                    pages.done_with(r.curchrome);
+                }
+                ++r.ichrome;
+                if (r.ichrome > opt.chromes) break;
+                continue;
+            }
+            // At most 76 characters: one free-format line.
+            if (r.ichrome == 0)
+                common::stop_with("reference.fa line " + std::to_string(r.line_number) +
+                                  ": sequence line before the first header");
+            store_sequence_line(r, line, reference_fa, opt, map);
         }
-        // At most 76 characters: one free-format line.
-        if (r.ichrome == 0)
-            common::stop_with("reference.fa line " + std::to_string(r.line_number) +
-                              ": sequence line before the first header");
-        store_sequence_line(r, line, reference_fa, opt, map);
     }
 
     if (r.curchrome == 0) common::stop_with("reference.fa has no sequence line after a header: no chromosome to map");
     trim_chromosome(map, r.curchrome);
+    pages.done_with(r.curchrome);
     write_length_line(map, r.curchrome);
     common::write_empty_line();
     common::write_free(r.nlines - 1, " sections of reference read from reference.fa (unit 12)");
@@ -165,10 +353,20 @@ void write_fold_counts(const fold_counts& n) {
     common::write_empty_line();
 }
 
-void write_reference_file(common::unit_file& reference_unf, const options& opt, reference_map& map) {
-    common::write_reference_map(reference_unf, opt.chromes, map.CHROLEN, map.REFERENCE, map.READMAP);
+void write_reference_file(common::unit_file& reference_unf, const options& opt, const reference_map& map) {
+    // The records of common::write_reference_map, each chromosome's written
+    // straight from its column of the map, in writes of 4 MiB.
+    constexpr int64_t step = int64_t{4} << 20;
+    common::write_record(reference_unf, {common::bytes_of(opt.chromes)});
+    for (int32_t i = 1; i <= opt.chromes; ++i) common::write_record(reference_unf, {common::bytes_of(map.CHROLEN[i])});
+    for (int32_t i = 1; i <= opt.chromes; ++i) {
+        const int64_t n = std::max(map.CHROLEN[i], 0);
+        common::record_stream record(reference_unf, n);
+        for (int64_t at = 0; at < n; at += step)
+            record.write(map.REFERENCE.column(i) + at, static_cast<size_t>(std::min(step, n - at)));
+        record.finish();
+    }
     reference_unf.close();  // the map file is complete from here on, whatever ends the run later
-    map.READMAP.release();
 }
 
 fold_counts fold_reference_case(int32_t chromes, const common::table<int32_t>& CHROLEN, common::matrix<char>& REFERENCE,

@@ -108,23 +108,20 @@ void allocate_tables(const options& o, reference_map& map, variant_tables& var, 
     map.ALTERNATE.allocate(rows, cols);
     var.FLANK.allocate(rows, cols);
     map.SEGMENT.allocate(1, line_capacity);
-    hash.GAPS.allocate(1, o.maxhash);
-    hash.STORELOC.allocate(dup, o.maxhash);
+    // The slots hold GAPS, STORELOC, STORECHRO and STORENUM at 1..maxhash,
+    // the duplicate entries STORELOC, STORECHRO, LASTLOC and LASTCHRO below.
+    hash.SLOTS.allocate(1, o.maxhash);
     var.VARLOC.allocate(1, o.maxvar);
     var.VARTYPE.allocate(1, 3 * static_cast<int64_t>(o.maxvar));
     var.VARLEN.allocate(1, o.maxvar);
     var.VARCHROME.allocate(1, o.maxvar);
-    hash.STORECHRO.allocate(dup, o.maxhash);
     map.CHROLEN.allocate(1, o.chromes);
-    hash.STORENUM.allocate(1, o.maxhash);
-    hash.LASTLOC.allocate(dup, 0);
-    hash.LASTCHRO.allocate(dup, 0);
-    map.READMAP.allocate(1, o.maplngth);
-    // The k-mer passes read and write the hash table at random slots.
-    hash.GAPS.prefer_huge_pages();
-    hash.STORELOC.prefer_huge_pages();
-    hash.STORECHRO.prefer_huge_pages();
-    hash.STORENUM.prefer_huge_pages();
+    hash.DUPLICATES.allocate(dup, 0);
+    // The k-mer passes read and write the slots at random: on huge pages
+    // they need far fewer address translations. The maps are filled and
+    // read in order, and on huge pages the writing of reference.unf from the
+    // reference map has been slower than all that they gain.
+    hash.SLOTS.prefer_huge_pages();
 }
 
 }  // namespace kmerbank

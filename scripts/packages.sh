@@ -35,7 +35,7 @@ job_tools() {
     format) echo git clang-format-14 ;;
     ci) echo "$(job_tools tests)" "$(job_tools fuzz)" "$(job_tools tsan)" "$(job_tools format)" "$(job_tools reads-to-calls)" ;;
     reads-to-calls) echo "$(job_tools programs)" awk minimap2 samtools bcftools bgzip tabix ;;
-    bench-kmerbank) echo python3 /usr/bin/time ;;
+    bench-kmerbank) echo "$(job_tools programs)" python3 /usr/bin/time git tar dd cmp md5sum awk ;;
     bench-fragsim) echo "$(job_tools programs)" awk dd sync git tar /usr/bin/time dwgsim art_illumina /usr/lib/seqan/bin/mason_simulator ;;
     bench-fragsim-threads) echo cmp du ;;
     bench-fragsim-genome) echo "$(job_tools programs)" /usr/bin/time awk cmp md5sum git ;;

@@ -129,6 +129,29 @@ TEST(record_file, long_records_split_into_signed_pieces) {
     EXPECT_EQ(next, 7);
 }
 
+// A record streamed in pieces of any size gives the bytes of the record
+// written whole: one piece, or a chain when it passes the piece limit.
+TEST(record_file, streamed_record_is_the_record_written_whole) {
+    record_fixture r("stream");
+    std::string data(23, ' ');
+    std::iota(data.begin(), data.end(), 'a');
+    for (const int64_t limit : {int64_t{4}, int64_t{5}, int64_t{23}, int64_t{100}})
+        for (const size_t size : {size_t{0}, size_t{1}, size_t{5}, size_t{20}, size_t{23}})
+            for (const size_t step : {size_t{1}, size_t{3}, size_t{7}, size_t{23}}) {
+                const std::string whole = r.written([&](unit_file& f) {
+                    out_bytes part[] = {bytes_of(data.data(), static_cast<int64_t>(size))};
+                    write_record(f, part, limit);
+                });
+                const std::string streamed = r.written([&](unit_file& f) {
+                    record_stream record(f, static_cast<int64_t>(size), limit);
+                    for (size_t at = 0; at < size; at += step)
+                        record.write(data.data() + at, std::min(step, size - at));
+                    record.finish();
+                });
+                EXPECT_EQ(whole, streamed) << "limit " << limit << ", size " << size << ", pieces of " << step;
+            }
+}
+
 TEST(record_file, reader_skips_the_rest_and_fails_on_short_records) {
     record_fixture r("read");
     test_support::write_file(r.path, bytes({8, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0}) +

@@ -24,16 +24,16 @@ class probe_order : public testing::TestWithParam<probe_case> {};
 // With the first k slots of the sequence taken, the key goes to slot k + 1.
 TEST_P(probe_order, key_takes_the_next_free_slot_of_its_sequence) {
     const probe_case& c = GetParam();
-    common::table<int64_t> GAPS;
-    GAPS.allocate(1, c.maxhash);
+    common::table<kmerbank::hash_slot> SLOTS;
+    SLOTS.allocate(1, c.maxhash);
     for (size_t k = 0; k < c.order.size(); ++k) {
         int32_t count = 0;
-        kmerbank::n8hash(0, -1, GAPS, c.maxhash, count);
-        for (size_t j = 0; j < k; ++j) GAPS[c.order[j]] = 999;
-        EXPECT_EQ(0, kmerbank::n8hash(c.key, 0, GAPS, c.maxhash, count)) << "absent key, find mode";
-        EXPECT_EQ(c.order[k], kmerbank::n8hash(c.key, 1, GAPS, c.maxhash, count)) << k << " slots taken";
+        kmerbank::n8hash(0, -1, SLOTS, c.maxhash, count);
+        for (size_t j = 0; j < k; ++j) SLOTS[c.order[j]].key = 999;
+        EXPECT_EQ(0, kmerbank::n8hash(c.key, 0, SLOTS, c.maxhash, count)) << "absent key, find mode";
+        EXPECT_EQ(c.order[k], kmerbank::n8hash(c.key, 1, SLOTS, c.maxhash, count)) << k << " slots taken";
         EXPECT_EQ(1, count);
-        EXPECT_EQ(c.order[k], kmerbank::n8hash(c.key, 0, GAPS, c.maxhash, count)) << "found again";
+        EXPECT_EQ(c.order[k], kmerbank::n8hash(c.key, 0, SLOTS, c.maxhash, count)) << "found again";
         EXPECT_EQ(1, count);
     }
 }
@@ -43,26 +43,26 @@ INSTANTIATE_TEST_SUITE_P(maxhash, probe_order,
                                          probe_case{10, 44, {5, 7, 9, 1, 3}}));
 
 TEST(n8hash, clear_mode_and_key_zero) {
-    common::table<int64_t> GAPS;
-    GAPS.allocate(1, 5);
+    common::table<kmerbank::hash_slot> SLOTS;
+    SLOTS.allocate(1, 5);
     int32_t count = 0;
-    kmerbank::n8hash(45, 1, GAPS, 5, count);
-    EXPECT_EQ(0, kmerbank::n8hash(0, 1, GAPS, 5, count));
+    kmerbank::n8hash(45, 1, SLOTS, 5, count);
+    EXPECT_EQ(0, kmerbank::n8hash(0, 1, SLOTS, 5, count));
     EXPECT_EQ(1, count);
-    EXPECT_EQ(-1, kmerbank::n8hash(45, -1, GAPS, 5, count));
+    EXPECT_EQ(-1, kmerbank::n8hash(45, -1, SLOTS, 5, count));
     EXPECT_EQ(0, count);
-    for (int i = 1; i <= 5; ++i) EXPECT_EQ(0, GAPS[i]);
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(0, SLOTS[i].key);
     // A negative key: the remainder takes its sign and is made positive.
-    EXPECT_EQ(2, kmerbank::n8hash(-6, 1, GAPS, 5, count));
+    EXPECT_EQ(2, kmerbank::n8hash(-6, 1, SLOTS, 5, count));
 }
 
 TEST(n8hash, sequence_of_even_size_exhausted_in_every_mode) {
-    common::table<int64_t> GAPS;
-    GAPS.allocate(1, 10);
-    for (int32_t s : {6, 8, 10, 2, 4}) GAPS[s] = 999;
+    common::table<kmerbank::hash_slot> SLOTS;
+    SLOTS.allocate(1, 10);
+    for (int32_t s : {6, 8, 10, 2, 4}) SLOTS[s].key = 999;
     int32_t count = 0;
-    EXPECT_EXIT(kmerbank::n8hash(45, 1, GAPS, 10, count), testing::ExitedWithCode(41), "41");
-    EXPECT_EXIT(kmerbank::n8hash(45, 0, GAPS, 10, count), testing::ExitedWithCode(41), "41");
+    EXPECT_EXIT(kmerbank::n8hash(45, 1, SLOTS, 10, count), testing::ExitedWithCode(41), "41");
+    EXPECT_EXIT(kmerbank::n8hash(45, 0, SLOTS, 10, count), testing::ExitedWithCode(41), "41");
 }
 
 struct outcome_case {
@@ -115,37 +115,39 @@ TEST(store_step, three_occurrences_chain) {
     kmerbank::store_kmer(45, 1, 20, map_kind::ref, o, t);
     kmerbank::store_kmer(45, 2, 5, map_kind::ref, o, t);
     const int32_t h = 46;
-    EXPECT_EQ(45, t.GAPS[h]);
-    EXPECT_EQ(-2, t.STORELOC[h]);
-    EXPECT_EQ(1, t.STORECHRO[h]);
-    EXPECT_EQ(3, t.STORENUM[h]);
-    EXPECT_EQ(2, t.STORECHRO[-2]);
-    EXPECT_EQ(5, t.STORELOC[-2]);
-    EXPECT_EQ(-1, t.LASTLOC[-2]);
-    EXPECT_EQ(1, t.LASTCHRO[-2]);
-    EXPECT_EQ(1, t.STORECHRO[-1]);
-    EXPECT_EQ(20, t.STORELOC[-1]);
-    EXPECT_EQ(10, t.LASTLOC[-1]);
-    EXPECT_EQ(1, t.LASTCHRO[-1]);
+    EXPECT_EQ(45, t.SLOTS[h].key);
+    EXPECT_EQ(-2, t.SLOTS[h].loc);
+    EXPECT_EQ(1, t.SLOTS[h].chro);
+    EXPECT_EQ(3, t.SLOTS[h].num);
+    EXPECT_EQ(2, t.DUPLICATES[-2].chro);
+    EXPECT_EQ(5, t.DUPLICATES[-2].loc);
+    EXPECT_EQ(-1, t.DUPLICATES[-2].lastloc);
+    EXPECT_EQ(1, t.DUPLICATES[-2].lastchro);
+    EXPECT_EQ(1, t.DUPLICATES[-1].chro);
+    EXPECT_EQ(20, t.DUPLICATES[-1].loc);
+    EXPECT_EQ(10, t.DUPLICATES[-1].lastloc);
+    EXPECT_EQ(1, t.DUPLICATES[-1].lastchro);
     EXPECT_EQ(1, t.nhash);
     EXPECT_EQ(2, t.ndup);
     EXPECT_EQ((std::vector<occurrence>{{2, 5}, {1, 20}, {1, 10}}), kmerbank_test::chain_of(t, h));
     // Index 0 and the unused entries stay 0.
-    EXPECT_EQ(0, t.STORELOC[0]);
-    EXPECT_EQ(0, t.STORECHRO[0]);
-    EXPECT_EQ(0, t.LASTLOC[0]);
-    EXPECT_EQ(0, t.LASTCHRO[0]);
-    EXPECT_EQ(0, t.STORELOC[-3]);
+    for (int32_t e : {0, -3}) {
+        const kmerbank::duplicate_entry& d = t.DUPLICATES[e];
+        EXPECT_EQ(0, d.loc);
+        EXPECT_EQ(0, d.chro);
+        EXPECT_EQ(0, d.lastloc);
+        EXPECT_EQ(0, d.lastchro);
+    }
 
     // Found again on the alternate map: nothing changes.
     kmerbank::store_kmer(45, 1, 30, map_kind::alt, o, t);
-    EXPECT_EQ(-2, t.STORELOC[h]);
-    EXPECT_EQ(3, t.STORENUM[h]);
+    EXPECT_EQ(-2, t.SLOTS[h].loc);
+    EXPECT_EQ(3, t.SLOTS[h].num);
     EXPECT_EQ(2, t.ndup);
     // A new key on the alternate map is added with one occurrence.
     kmerbank::store_kmer(50, 1, 31, map_kind::alt, o, t);
-    EXPECT_EQ(31, t.STORELOC[51]);
-    EXPECT_EQ(1, t.STORENUM[51]);
+    EXPECT_EQ(31, t.SLOTS[51].loc);
+    EXPECT_EQ(1, t.SLOTS[51].num);
     EXPECT_EQ(2, t.nhash);
 }
 
@@ -155,7 +157,7 @@ TEST(store_step, two_hundred_occurrences_count_to_127) {
     kmerbank_test::load_maps(o, r, {"A"});
     kmerbank::hash_tables& t = r.hash;
     for (int32_t p = 1; p <= 200; ++p) kmerbank::store_kmer(45, 1, p, map_kind::ref, o, t);
-    EXPECT_EQ(127, t.STORENUM[46]);
+    EXPECT_EQ(127, t.SLOTS[46].num);
     EXPECT_EQ(199, t.ndup);
     const auto chain = kmerbank_test::chain_of(t, 46);
     ASSERT_EQ(200u, chain.size());
@@ -212,6 +214,30 @@ TEST(hash_table_file, record_sizes_and_layout) {
     EXPECT_EQ(1, b[lastchro + 1]);         // LASTCHRO(-1)
     EXPECT_EQ(2, b[storenum + 1]);         // STORENUM(2)
     EXPECT_EQ(storenum + 4 + 4, b.size());
+}
+
+// Without a slot, STORELOC and STORECHRO run from -maxdup to maxhash:
+// fewer entries than the duplicate area when maxhash is negative.
+TEST(hash_table_file, arrays_of_a_table_without_slots) {
+    struct size_case {
+        int32_t maxhash, maxdup;
+        int32_t bytes;  // of record 2
+    };
+    for (const size_case c : {size_case{0, 2, 30}, size_case{-1, 2, 25}, size_case{-2, 2, 20}, size_case{-5, 2, 15}}) {
+        kmerbank::options o = kmerbank_test::make_options(3, 1, 10, c.maxhash, c.maxdup);
+        kmerbank_test::run_tables r;
+        kmerbank_test::load_maps(o, r, {"A"});
+        const auto dir = test_support::make_scratch_dir("hash_table_file_without_slots");
+        {
+            common::unit_file file(20, (dir / "kmerbank.unf").string());
+            file.open();
+            kmerbank::write_hash_table(file, o, r.hash);
+            file.close();
+        }
+        const std::string b = test_support::read_file(dir / "kmerbank.unf");
+        ASSERT_EQ(8u + 36 + 8 + static_cast<size_t>(c.bytes), b.size()) << "maxhash " << c.maxhash;
+        EXPECT_EQ(std::string(static_cast<size_t>(c.bytes), '\0'), b.substr(48, static_cast<size_t>(c.bytes)));
+    }
 }
 
 }  // namespace

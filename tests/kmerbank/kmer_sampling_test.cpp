@@ -32,8 +32,8 @@ void PrintTo(const sampling_case& c, std::ostream* os) { *os << c.name; }
 
 std::vector<stored_key> stored_keys(const kmerbank::hash_tables& t) {
     std::vector<stored_key> out;
-    for (int64_t h = 1; h <= t.GAPS.size(); ++h)
-        if (t.GAPS[h] != 0) out.push_back({t.GAPS[h], kmerbank_test::chain_of(t, static_cast<int32_t>(h))});
+    for (int64_t h = 1; h <= t.SLOTS.size(); ++h)
+        if (t.SLOTS[h].key != 0) out.push_back({t.SLOTS[h].key, kmerbank_test::chain_of(t, static_cast<int32_t>(h))});
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
     return out;
 }
@@ -123,6 +123,7 @@ TEST(kmer_sampling, many_k_mers_are_stored_in_the_order_taken) {
 }
 
 TEST(kmer_sampling_stop, key_of_32_letters_starting_with_G_stops_the_run) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // the pass starts its threads in the child
     kmerbank::options o = kmerbank_test::make_options(32, 1, 40);
     kmerbank_test::run_tables t;
     kmerbank_test::load_maps(o, t, {"AG" + std::string(31, 'A')});

@@ -60,16 +60,17 @@ struct occurrence {
 /// The occurrences of the key in slot h, newest first, by its duplicate chain.
 inline std::vector<occurrence> chain_of(const kmerbank::hash_tables& t, int32_t h) {
     std::vector<occurrence> out;
-    if (t.STORELOC[h] > 0) return {{t.STORECHRO[h], t.STORELOC[h]}};
-    int32_t e = t.STORELOC[h];
+    const kmerbank::hash_slot& s = t.SLOTS[h];
+    if (s.loc > 0) return {{s.chro, s.loc}};
+    int32_t e = s.loc;
     for (;;) {
-        out.push_back({t.STORECHRO[e], t.STORELOC[e]});
-        const int32_t n = t.LASTLOC[e];
-        if (n >= 0) {
-            out.push_back({t.LASTCHRO[e], n});
+        const kmerbank::duplicate_entry& d = t.DUPLICATES[e];
+        out.push_back({d.chro, d.loc});
+        if (d.lastloc >= 0) {
+            out.push_back({d.lastchro, d.lastloc});
             return out;
         }
-        e = n;
+        e = d.lastloc;
     }
 }
 
