@@ -13,6 +13,31 @@ namespace {
 
 using expected = plan_lookahead::fragment;
 
+// The tape past the look ahead's newest fragment, which other threads
+// produced: the lines of its tests' bits are asked for tape_bits_ahead draws
+// ahead, and, once they are at hand, tape_hits_ahead draws ahead, the values
+// of the draws whose tests hit, which the reads' draws read one by one.
+void prefetch_tape(plan_lookahead& la, const tape_view& v, int64_t read) {
+    constexpr int64_t tape_bits_ahead = 3072, tape_hits_ahead = 1024;
+    const int64_t end = read + v.size;  // the view's stream positions are read..end-1
+    const int64_t bits_to = std::min(la.next_read + tape_bits_ahead, end - 1);
+    for (int64_t q = std::max(la.bits_asked, la.next_read); q <= bits_to; q += 512) {
+        common::prefetch(v.error_hits + ((v.place + q - read) >> 6));
+        common::prefetch(v.missing_hits + ((v.place + q - read) >> 6));
+    }
+    la.bits_asked = std::max(la.bits_asked, bits_to + 1);
+    // Whole words of bits from the first not yet scanned: a word's bits
+    // cover 64 draws.
+    const int64_t hits_to = std::min(la.next_read + tape_hits_ahead, end);
+    int64_t q = std::max(la.hits_scanned, la.next_read);
+    for (; q + 64 <= hits_to; q += 64) {
+        const int64_t place = v.place + q - read;
+        uint64_t hits = bits_from(v.error_hits, place) | bits_from(v.missing_hits, place);
+        for (; hits != 0; hits &= hits - 1) common::prefetch(v.values + (q - read) + __builtin_ctzll(hits));
+    }
+    la.hits_scanned = q;
+}
+
 // Brings the look ahead to the planner's next fragment, and on to
 // plan_lookahead::depth fragments ahead. Each fragment it adds has its
 // variant bits asked for; half the depth later, when the bits are at hand,
@@ -22,12 +47,13 @@ using expected = plan_lookahead::fragment;
 // there. Returns the look ahead's account of the next fragment, or nullptr.
 const expected* look_ahead(const fragment_inputs& in, const loop_constants& lc, fragment_planner& pl,
                            plan_lookahead& la, bool every_map_line) {
-    constexpr int depth = plan_lookahead::depth;
+    constexpr int depth = plan_lookahead::depth, slots_ahead = 3;
     const int64_t read = pl.READSTREAM.position(), site = pl.site_draws;
     if (la.count > 0 && (la.ahead[la.first].read != read || la.ahead[la.first].site != site)) la.count = 0;
     if (la.count == 0) {
         la.next_read = read;
         la.next_site = site;
+        la.bits_asked = la.hits_scanned = read;
     }
     const tape_view v = pl.READSTREAM.view(read_tape::max_ahead);
     const int32_t* sites = pl.SITESTREAM.ahead(stream_ahead::max_ahead);
@@ -58,17 +84,9 @@ const expected* look_ahead(const fragment_inputs& in, const loop_constants& lc, 
         ++la.count;
         la.next_read = read + cursor.at;
         la.next_site = site + s;
-        // The next fragment's first draws and the bits of its reads' tests,
-        // which another thread produced: asked for before they are read.
-        if (cursor.at + most_draws <= v.size) {
-            common::prefetch(v.values + cursor.at);
-            const int64_t from = v.place + cursor.at, to = from + most_draws;
-            for (int64_t w = from >> 6; w <= to >> 6; w += 8) {
-                common::prefetch(v.error_hits + w);
-                common::prefetch(v.missing_hits + w);
-            }
-        }
+        common::prefetch(v.values + std::min(cursor.at, v.size - 1));  // the next fragment's first draws
     }
+    prefetch_tape(la, v, read);
     // Half the depth behind the newest: its bits are at hand by now.
     if (la.count > depth / 2) {
         expected& e = la.ahead[(la.first + la.count - 1 - depth / 2) % depth];
@@ -79,6 +97,12 @@ const expected* look_ahead(const fragment_inputs& in, const loop_constants& lc, 
             if (e.meets_variant) prefetch_variant_bits(in, e.c, e.start);
             if (every_map_line) prefetch_reference_lines(in, e.c, e.start);
         }
+    }
+    // A few fragments ahead of the planner: the slots of the variants a
+    // walk will meet, their bits and directory at hand by now.
+    if (la.count > slots_ahead) {
+        const expected& e = la.ahead[(la.first + slots_ahead) % depth];
+        if (e.meets_variant == 1) prefetch_variant_slots(in, e.c, e.start);
     }
     if (la.count == 0) return nullptr;
     const expected* next = &la.ahead[la.first];
@@ -144,6 +168,7 @@ int64_t plan_batch(const fragment_inputs& in, const loop_constants& lc, const ba
         const char* SEQ = pl.scratch.SEQUENCE.data();
         const auto is_n = [&](int dir, int32_t i) {
             if (how == planned_as::map_copy) return map_copy_base_is_n(in, f, dir, i);
+            if (how == planned_as::walked_without_n) return false;
             if (!built) build();
             return SEQ[dir == 1 ? i : L - 1 - i] == 'N';
         };

@@ -67,6 +67,8 @@ int8_t build_fragment(const fragment_inputs& in, fragment_source& fs, work_array
 void prefetch_fragment(const fragment_inputs& in, int8_t c, int32_t start);
 /// Only the lines of VARNUM's bits of those ends, with their directory.
 void prefetch_variant_bits(const fragment_inputs& in, int8_t c, int32_t start);
+/// The slots of the variants at those ends, once their bits are at hand.
+void prefetch_variant_slots(const fragment_inputs& in, int8_t c, int32_t start);
 /// Only the bits that meets_no_variant tests.
 void prefetch_bits_tested(const fragment_inputs& in, int8_t c, int32_t start);
 /// Only the lines of REFERENCE of those ends.
@@ -102,7 +104,8 @@ struct fragment_planner {
 /// How the planner fixed a fragment.
 enum class planned_as {
     map_copy,  // it meets no variant: its bases are the map's, and it made no allele draw
-    walked,    // it was walked into the planner's scratch arrays
+    walked,    // it was walked, counting its 'N'; its bases are built where they are wanted
+    walked_without_n,  // the same, and no base of it is 'N'
     gave_up,   // max_failed_attempts attempts in a row were rejected
 };
 
