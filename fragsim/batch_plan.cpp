@@ -203,10 +203,7 @@ int64_t plan_batch(const fragment_inputs& in, const loop_constants& lc, const ba
         ++planned;
         // After every 1,000,000 reads READSTREAM starts again; a fragment's
         // two reads never lie on both sides of that.
-        const int64_t reads = 2 * planned;
-        if (reads % reads_per_read_stream == 0 && planned < lc.fragments) {
-            pl.READSTREAM.set_up(
-                read_stream_lcg1(lc.seed, pl.source, lc.sources, static_cast<int32_t>(reads / reads_per_read_stream)));
+        if (planned < lc.fragments && reseed_after_read(pl.READSTREAM, lc.seed, pl.source, lc.sources, 2 * planned)) {
             la.count = 0;  // its places were on the stream before
             expect_draws(lc, pl, planned);
         }

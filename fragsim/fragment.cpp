@@ -334,13 +334,6 @@ int32_t map_copy_n_count(const fragment_inputs& in, int8_t c, int32_t start) {
 
 }  // namespace
 
-void set_up_source_streams(streams_ahead& streams, int32_t seed, int32_t source, int32_t sources) {
-    source_streams first;
-    set_up_source_streams(first, seed, source, sources);
-    streams.READSTREAM.set_up(first.READSTREAM.lcg1);
-    streams.SITESTREAM.set_up(first.SITESTREAM.lcg1);
-}
-
 // Kept out of line, so that the message's formatting stays out of the
 // builder's loop.
 [[gnu::noinline, gnu::cold]] void stop_on_failed_attempts(int32_t source) {

@@ -85,9 +85,9 @@ struct plan_lookahead {
     };
     fragment ahead[depth];
     int first = 0, count = 0;
-    int64_t next_read = 0, next_site = 0;  // after the last of them
+    int64_t next_read = 0, next_site = 0;      // after the last of them
     int64_t bits_asked = 0, hits_scanned = 0;  // READSTREAM's draws from which the tape is not yet asked for
-    common::table<base_change> changes;    // 0..2m-1: the changes of the fragment being looked at
+    common::table<base_change> changes;        // 0..2m-1: the changes of the fragment being looked at
 };
 
 /// The planner's side: plans the next fragments of the planner's source into

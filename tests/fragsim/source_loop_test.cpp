@@ -52,7 +52,7 @@ source_files expected_source(const sim_world& w, int32_t K) {
     auto fp = std::make_unique<fragment_source>();
     fragment_source& f = *fp;
     f.source = K;
-    set_up_source_streams(f.streams, seed, K, sources);
+    set_up_source_streams(f.streams.READSTREAM, f.streams.SITESTREAM, seed, K, sources);
     stream_ahead& R = f.streams.READSTREAM;  // the values of unif2, in order
     work_arrays work;
     work.allocate(w.opt);
@@ -388,7 +388,7 @@ TEST(simulate_sources, re_seeding_after_read_one_million) {
     // Read 1,000,001 starts a fragment whose chromosome draw is the first value
     // of the re-seeded stream; its strand is that stream's second value.
     unif2_state fresh;
-    set_up_stream(fresh, -(5 + 2 + 2));
+    fresh.set_up(-(5 + 2 + 2));
     unif2(fresh);
     const char strand = unif2(fresh) > 0.5 ? 'R' : 'F';
     const size_t read_size = 27 + 9;
