@@ -344,8 +344,8 @@ TEST(simulate_sources, same_files_for_any_number_of_threads) {
 // One source on any number of threads: its fragments are planned in draw
 // order and built on every thread, across the re-seed after 1,000,000 reads.
 // N runs longer than a read reject whole fragments, the error rate makes the
-// tests hit 'N' bases (no replacement draw) and others, and heterozygous
-// variants draw alleles; lower-case 'n' is not 'N'.
+// tests hit 'N' bases (no replacement draw), those of an insertion too, and
+// others, and heterozygous variants draw alleles; lower-case 'n' is not 'N'.
 TEST(simulate_sources, one_source_on_any_number_of_threads_across_a_re_seed) {
     std::string chr1 = random_bases(5000, 83), chr2 = random_bases(3000, 89);
     for (int p = 1000; p < 1040; ++p) chr1[static_cast<size_t>(p)] = 'N';
@@ -357,7 +357,12 @@ TEST(simulate_sources, one_source_on_any_number_of_threads_across_a_re_seed) {
     w.opt.missrate = 0.05f;
     w.der.nreads = 1000010;
     w.der.seed = 2026;
-    for (int32_t p = 11; p < 2990; p += 37) w.add_variant(p % 2 ? 1 : 2, p, p % 3 ? "SNP" : "DEL", p % 3 ? "c" : "gg");
+    for (int32_t p = 11; p < 2990; p += 37) {
+        if (p % 5 == 0)
+            w.add_variant(p % 2 ? 1 : 2, p, "INS", "gNa");  // an 'N' the tests may hit inside an insertion
+        else
+            w.add_variant(p % 2 ? 1 : 2, p, p % 3 ? "SNP" : "DEL", p % 3 ? "c" : "gg");
+    }
     std::string row;
     for (int32_t v = 1; v <= w.var.nvar; ++v) row += "0112"[v % 4];
     w.set_genotypes({row});
