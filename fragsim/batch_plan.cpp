@@ -41,13 +41,15 @@ void prefetch_tape(plan_lookahead& la, const tape_view& v, int64_t read) {
 // Brings the look ahead to the planner's next fragment, and on to
 // plan_lookahead::depth fragments ahead. Each fragment it adds has its
 // variant bits asked for; half the depth later, when the bits are at hand,
-// a fragment that meets a variant (and will be walked) has its map lines
-// asked for too. A next fragment where the look ahead did not expect it (an
-// allele was drawn, an attempt was dropped for its 'N') starts it again from
-// there. Returns the look ahead's account of the next fragment, or nullptr.
+// a fragment that meets a variant (and will be walked) has the directory of
+// its variant slots asked for, and the next but one the slots themselves;
+// the map's lines too where the planner builds the reads. A next fragment
+// where the look ahead did not expect it (an allele was drawn, an attempt
+// was dropped for its 'N') starts it again from there. Returns the look
+// ahead's account of the next fragment, or nullptr.
 const expected* look_ahead(const fragment_inputs& in, const loop_constants& lc, fragment_planner& pl,
                            plan_lookahead& la, bool every_map_line) {
-    constexpr int depth = plan_lookahead::depth, slots_ahead = 3;
+    constexpr int depth = plan_lookahead::depth, slots_ahead = 1;
     const int64_t read = pl.READSTREAM.position(), site = pl.site_draws;
     if (la.count > 0 && (la.ahead[la.first].read != read || la.ahead[la.first].site != site)) la.count = 0;
     if (la.count == 0) {
@@ -87,19 +89,20 @@ const expected* look_ahead(const fragment_inputs& in, const loop_constants& lc, 
         common::prefetch(v.values + std::min(cursor.at, v.size - 1));  // the next fragment's first draws
     }
     prefetch_tape(la, v, read);
-    // Half the depth behind the newest: its bits are at hand by now.
-    if (la.count > depth / 2) {
-        expected& e = la.ahead[(la.first + la.count - 1 - depth / 2) % depth];
-        if (e.meets_variant < 0) {
-            e.meets_variant = meets_no_variant(in, e.c, e.start) ? 0 : 1;
-            // The directory of a walk's variant slots; the map's lines only
-            // where the reads are built here.
-            if (e.meets_variant) prefetch_variant_bits(in, e.c, e.start);
-            if (every_map_line) prefetch_reference_lines(in, e.c, e.start);
-        }
+    // Half the depth behind the newest and closer to the planner: their bits
+    // are at hand by now (after a start again, every one placed at once is
+    // tested at once).
+    for (int k = la.count - 1 - depth / 2; k >= 0; --k) {
+        expected& e = la.ahead[(la.first + k) % depth];
+        if (e.meets_variant >= 0) break;  // and so every one before it
+        e.meets_variant = meets_no_variant(in, e.c, e.start) ? 0 : 1;
+        // The directory of a walk's variant slots; the map's lines only
+        // where the reads are built here.
+        if (e.meets_variant) prefetch_variant_bits(in, e.c, e.start);
+        if (every_map_line) prefetch_reference_lines(in, e.c, e.start);
     }
-    // A few fragments ahead of the planner: the slots of the variants a
-    // walk will meet, their bits and directory at hand by now.
+    // The fragment after the next: the slots of the variants its walk will
+    // meet, their bits and directory at hand by now.
     if (la.count > slots_ahead) {
         const expected& e = la.ahead[(la.first + slots_ahead) % depth];
         if (e.meets_variant == 1) prefetch_variant_slots(in, e.c, e.start);

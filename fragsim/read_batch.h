@@ -69,7 +69,9 @@ struct batch_worker {
 /// so that the memory they need is asked for long before they are planned,
 /// and their reads' draws are known when the guess holds.
 struct plan_lookahead {
-    static constexpr int depth = 16;
+    // About one fragment in ten draws an allele, and every guess after it
+    // is lost: a short look ahead loses little and still asks early enough.
+    static constexpr int depth = 5;
     static constexpr int most_changes = 8;
     struct fragment {
         int64_t read, site;                // where its first attempt draws from READSTREAM and SITESTREAM
