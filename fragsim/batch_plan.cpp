@@ -13,21 +13,49 @@ namespace {
 
 using expected = plan_lookahead::fragment;
 
+// The tape past the look ahead's newest fragment, which other threads
+// produced: the lines of its tests' bits are asked for tape_bits_ahead draws
+// ahead, and, once they are at hand, tape_hits_ahead draws ahead, the values
+// of the draws whose tests hit, which the reads' draws read one by one.
+void prefetch_tape(plan_lookahead& la, const tape_view& v, int64_t read) {
+    constexpr int64_t tape_bits_ahead = 3072, tape_hits_ahead = 1024;
+    const int64_t end = read + v.size;  // the view's stream positions are read..end-1
+    const int64_t bits_to = std::min(la.next_read + tape_bits_ahead, end - 1);
+    for (int64_t q = std::max(la.bits_asked, la.next_read); q <= bits_to; q += 512) {
+        common::prefetch(v.error_hits + ((v.place + q - read) >> 6));
+        common::prefetch(v.missing_hits + ((v.place + q - read) >> 6));
+    }
+    la.bits_asked = std::max(la.bits_asked, bits_to + 1);
+    // Whole words of bits from the first not yet scanned: a word's bits
+    // cover 64 draws.
+    const int64_t hits_to = std::min(la.next_read + tape_hits_ahead, end);
+    int64_t q = std::max(la.hits_scanned, la.next_read);
+    for (; q + 64 <= hits_to; q += 64) {
+        const int64_t place = v.place + q - read;
+        uint64_t hits = bits_from(v.error_hits, place) | bits_from(v.missing_hits, place);
+        for (; hits != 0; hits &= hits - 1) common::prefetch(v.values + (q - read) + __builtin_ctzll(hits));
+    }
+    la.hits_scanned = q;
+}
+
 // Brings the look ahead to the planner's next fragment, and on to
 // plan_lookahead::depth fragments ahead. Each fragment it adds has its
 // variant bits asked for; half the depth later, when the bits are at hand,
-// a fragment that meets a variant (and will be walked) has its map lines
-// asked for too. A next fragment where the look ahead did not expect it (an
-// allele was drawn, an attempt was dropped for its 'N') starts it again from
-// there. Returns the look ahead's account of the next fragment, or nullptr.
+// a fragment that meets a variant (and will be walked) has the directory of
+// its variant slots asked for, and the next but one the slots themselves;
+// the map's lines too where the planner builds the reads. A next fragment
+// where the look ahead did not expect it (an allele was drawn, an attempt
+// was dropped for its 'N') starts it again from there. Returns the look
+// ahead's account of the next fragment, or nullptr.
 const expected* look_ahead(const fragment_inputs& in, const loop_constants& lc, fragment_planner& pl,
                            plan_lookahead& la, bool every_map_line) {
-    constexpr int depth = plan_lookahead::depth;
+    constexpr int depth = plan_lookahead::depth, slots_ahead = 1;
     const int64_t read = pl.READSTREAM.position(), site = pl.site_draws;
     if (la.count > 0 && (la.ahead[la.first].read != read || la.ahead[la.first].site != site)) la.count = 0;
     if (la.count == 0) {
         la.next_read = read;
         la.next_site = site;
+        la.bits_asked = la.hits_scanned = read;
     }
     const tape_view v = pl.READSTREAM.view(read_tape::max_ahead);
     const int32_t* sites = pl.SITESTREAM.ahead(stream_ahead::max_ahead);
@@ -58,27 +86,26 @@ const expected* look_ahead(const fragment_inputs& in, const loop_constants& lc, 
         ++la.count;
         la.next_read = read + cursor.at;
         la.next_site = site + s;
-        // The next fragment's first draws and the bits of its reads' tests,
-        // which another thread produced: asked for before they are read.
-        if (cursor.at + most_draws <= v.size) {
-            common::prefetch(v.values + cursor.at);
-            const int64_t from = v.place + cursor.at, to = from + most_draws;
-            for (int64_t w = from >> 6; w <= to >> 6; w += 8) {
-                common::prefetch(v.error_hits + w);
-                common::prefetch(v.missing_hits + w);
-            }
-        }
+        common::prefetch(v.values + std::min(cursor.at, v.size - 1));  // the next fragment's first draws
     }
-    // Half the depth behind the newest: its bits are at hand by now.
-    if (la.count > depth / 2) {
-        expected& e = la.ahead[(la.first + la.count - 1 - depth / 2) % depth];
-        if (e.meets_variant < 0) {
-            e.meets_variant = meets_no_variant(in, e.c, e.start) ? 0 : 1;
-            // The directory of a walk's variant slots; the map's lines only
-            // where the reads are built here.
-            if (e.meets_variant) prefetch_variant_bits(in, e.c, e.start);
-            if (every_map_line) prefetch_reference_lines(in, e.c, e.start);
-        }
+    prefetch_tape(la, v, read);
+    // Half the depth behind the newest and closer to the planner: their bits
+    // are at hand by now (after a start again, every one placed at once is
+    // tested at once).
+    for (int k = la.count - 1 - depth / 2; k >= 0; --k) {
+        expected& e = la.ahead[(la.first + k) % depth];
+        if (e.meets_variant >= 0) break;  // and so every one before it
+        e.meets_variant = meets_no_variant(in, e.c, e.start) ? 0 : 1;
+        // The directory of a walk's variant slots; the map's lines only
+        // where the reads are built here.
+        if (e.meets_variant) prefetch_variant_bits(in, e.c, e.start);
+        if (every_map_line) prefetch_reference_lines(in, e.c, e.start);
+    }
+    // The fragment after the next: the slots of the variants its walk will
+    // meet, their bits and directory at hand by now.
+    if (la.count > slots_ahead) {
+        const expected& e = la.ahead[(la.first + slots_ahead) % depth];
+        if (e.meets_variant == 1) prefetch_variant_slots(in, e.c, e.start);
     }
     if (la.count == 0) return nullptr;
     const expected* next = &la.ahead[la.first];
@@ -144,6 +171,7 @@ int64_t plan_batch(const fragment_inputs& in, const loop_constants& lc, const ba
         const char* SEQ = pl.scratch.SEQUENCE.data();
         const auto is_n = [&](int dir, int32_t i) {
             if (how == planned_as::map_copy) return map_copy_base_is_n(in, f, dir, i);
+            if (how == planned_as::walked_without_n) return false;
             if (!built) build();
             return SEQ[dir == 1 ? i : L - 1 - i] == 'N';
         };
@@ -178,10 +206,7 @@ int64_t plan_batch(const fragment_inputs& in, const loop_constants& lc, const ba
         ++planned;
         // After every 1,000,000 reads READSTREAM starts again; a fragment's
         // two reads never lie on both sides of that.
-        const int64_t reads = 2 * planned;
-        if (reads % reads_per_read_stream == 0 && planned < lc.fragments) {
-            pl.READSTREAM.set_up(
-                read_stream_lcg1(lc.seed, pl.source, lc.sources, static_cast<int32_t>(reads / reads_per_read_stream)));
+        if (planned < lc.fragments && reseed_after_read(pl.READSTREAM, lc.seed, pl.source, lc.sources, 2 * planned)) {
             la.count = 0;  // its places were on the stream before
             expect_draws(lc, pl, planned);
         }

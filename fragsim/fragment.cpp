@@ -149,6 +149,13 @@ void prefetch_variant_bits(const fragment_inputs& in, int8_t c, int32_t start) {
     if (e.far_to >= e.far_from) VARNUM.prefetch(e.far_from, e.far_to);
 }
 
+void prefetch_variant_slots(const fragment_inputs& in, int8_t c, int32_t start) {
+    const fragment_ends e = ends_to_fetch(in, c, start);
+    const variant_positions::column_view VARNUM = in.map.VARNUM.column(c);
+    if (e.near_to >= e.near_from) VARNUM.prefetch_slots(e.near_from, e.near_to);
+    if (e.far_to >= e.far_from) VARNUM.prefetch_slots(std::max(e.far_from, e.near_to + 1), e.far_to);
+}
+
 void prefetch_bits_tested(const fragment_inputs& in, int8_t c, int32_t start) {
     // The stretches meets_no_variant tests, each a line or two of bits.
     const variant_positions::column_view VARNUM = in.map.VARNUM.column(c);
@@ -207,15 +214,22 @@ struct count_bases {
     const n_blocks& NBLOCKS;
     int8_t c;
     bool last_n = false;  // the base the step ended on is 'N'
+    bool any_n = false;   // a base the walk put is 'N'
     bool is_n(int32_t p) const { return NBLOCKS.any(c, p, p) && REF[p - 1] == 'N'; }
     int32_t run(int32_t, int32_t p, int32_t limit, const variant_positions::column_view& VARNUM, int32_t& n_count) {
         const int32_t k = VARNUM.free_after(p, limit);
-        if (k > 0 && NBLOCKS.any(c, p + 1, p + k))
-            n_count += static_cast<int32_t>(std::count(REF + p, REF + p + k, 'N'));
+        if (k > 0 && NBLOCKS.any(c, p + 1, p + k)) {
+            const auto n = static_cast<int32_t>(std::count(REF + p, REF + p + k, 'N'));
+            n_count += n;
+            any_n = any_n || n > 0;
+        }
         return k;
     }
     void at(int32_t, int32_t) {}
-    void reference(int32_t, int32_t p) { last_n = is_n(p); }
+    void reference(int32_t, int32_t p) {
+        last_n = is_n(p);
+        any_n = any_n || last_n;
+    }
     // As put_alternate, with the base the step ends on told, not written.
     bool alternate(const variant_tables& var, int32_t v, int32_t len, int32_t L, int32_t& off, int32_t& p) {
         switch (var.VARTYPE[v]) {
@@ -224,6 +238,9 @@ struct count_bases {
                 const int32_t k = var.VARLEN[v], room = L - off;
                 const int32_t n = k < room ? k : room;
                 last_n = n > 0 ? var.INSERT[var.INSPOS[v] + n - 1] == 'N' : is_n(p);
+                // The reference base at the step's offset, then the text.
+                const char* text = var.INSERT.at(var.INSPOS[v]);
+                any_n = any_n || is_n(p) || (n > 0 && std::find(text, text + n, 'N') != text + n);
                 off += n > 0 ? n : 0;
                 break;
             }
@@ -234,6 +251,7 @@ struct count_bases {
                 break;
             case common::variant_kind::other: last_n = is_n(p); break;
         }
+        any_n = any_n || last_n;
         return true;
     }
     bool last_is_n(int32_t) const { return last_n; }
@@ -316,13 +334,6 @@ int32_t map_copy_n_count(const fragment_inputs& in, int8_t c, int32_t start) {
 
 }  // namespace
 
-void set_up_source_streams(streams_ahead& streams, int32_t seed, int32_t source, int32_t sources) {
-    source_streams first;
-    set_up_source_streams(first, seed, source, sources);
-    streams.READSTREAM.set_up(first.READSTREAM.lcg1);
-    streams.SITESTREAM.set_up(first.SITESTREAM.lcg1);
-}
-
 // Kept out of line, so that the message's formatting stays out of the
 // builder's loop.
 [[gnu::noinline, gnu::cold]] void stop_on_failed_attempts(int32_t source) {
@@ -403,7 +414,7 @@ planned_as plan_fragment(const fragment_inputs& in, fragment_planner& pl, planne
         count_bases bases{in.map.REFERENCE.column(c), in.map.NBLOCKS, c};
         const walk_end e = walk(in, pl.source, pl.allele_choice, draw, c, start, haplotype, bases);
         nchoices = draw.n;
-        if (e == walk_end::accepted) return planned_as::walked;
+        if (e == walk_end::accepted) return bases.any_n ? planned_as::walked : planned_as::walked_without_n;
     }
     return planned_as::gave_up;
 }

@@ -29,17 +29,6 @@ struct streams_ahead {
     stream_ahead SITESTREAM;
 };
 
-/// Set-up at the start of source K, by the rule of set_up_source_streams.
-void set_up_source_streams(streams_ahead& streams, int32_t seed, int32_t source, int32_t sources);
-
-/// After each read is built, with n the reads of the source so far: READSTREAM
-/// starts again by the rule of reseed_after_read at every multiple of
-/// 1,000,000.
-inline void reseed_after_read(stream_ahead& READSTREAM, int32_t seed, int32_t source, int32_t sources, int32_t n) {
-    if (n % reads_per_read_stream != 0) return;
-    READSTREAM.set_up(read_stream_lcg1(seed, source, sources, n / reads_per_read_stream));
-}
-
 /// Builder state of one source, kept from fragment to fragment.
 struct fragment_source {
     int32_t source = 0;         // s, the source number
@@ -67,6 +56,8 @@ int8_t build_fragment(const fragment_inputs& in, fragment_source& fs, work_array
 void prefetch_fragment(const fragment_inputs& in, int8_t c, int32_t start);
 /// Only the lines of VARNUM's bits of those ends, with their directory.
 void prefetch_variant_bits(const fragment_inputs& in, int8_t c, int32_t start);
+/// The slots of the variants at those ends, once their bits are at hand.
+void prefetch_variant_slots(const fragment_inputs& in, int8_t c, int32_t start);
 /// Only the bits that meets_no_variant tests.
 void prefetch_bits_tested(const fragment_inputs& in, int8_t c, int32_t start);
 /// Only the lines of REFERENCE of those ends.
@@ -101,9 +92,10 @@ struct fragment_planner {
 
 /// How the planner fixed a fragment.
 enum class planned_as {
-    map_copy,  // it meets no variant: its bases are the map's, and it made no allele draw
-    walked,    // it was walked into the planner's scratch arrays
-    gave_up,   // max_failed_attempts attempts in a row were rejected
+    map_copy,          // it meets no variant: its bases are the map's, and it made no allele draw
+    walked,            // it was walked, counting its 'N'; its bases are built where they are wanted
+    walked_without_n,  // the same, and no base of it is 'N'
+    gave_up,           // max_failed_attempts attempts in a row were rejected
 };
 
 /// The place of an attempt whose chromosome draw has the lastout out and

@@ -6,8 +6,8 @@
 #include "common/fixed_width.h"
 #include "common/free_format_writer.h"
 #include "common/reference_map_file.h"
-#include "fragsim/draw_thresholds.h"
 #include "fragsim/fragsim.h"
+#include "fragsim/random_stream.h"
 
 namespace fragsim {
 

@@ -1,12 +1,12 @@
-// unif2's seeding warm-up and the set-up of a source's two streams.
+// unif2's seeding warm-up, a stream's set-up and the seeds of a source's
+// two streams.
 #include "fragsim/random_stream.h"
 
 namespace fragsim {
 
 namespace {
-int32_t wrap_negate_sum(int32_t a, int32_t b, int32_t c) {
-    return static_cast<int32_t>(0u - (static_cast<uint32_t>(a) + static_cast<uint32_t>(b) + static_cast<uint32_t>(c)));
-}
+// -(a + b + c), every step wrapped in 32 bits.
+int32_t wrap_negate_sum(uint32_t a, uint32_t b, uint32_t c) { return static_cast<int32_t>(0u - (a + b + c)); }
 }  // namespace
 
 void unif2_seed(unif2_state& s) {
@@ -25,16 +25,20 @@ void unif2_seed(unif2_state& s) {
     s.lastout = s.shuffle[0];
 }
 
-void set_up_stream(unif2_state& s, int32_t lcg1) {
-    s.lcg1 = lcg1;
-    s.lcg2 = unif2_constants::initial_lcg2;
-    for (int32_t& e : s.shuffle) e = 0;
-    s.lastout = 0;
+void unif2_state::set_up(int32_t seed_lcg1) {
+    lcg1 = seed_lcg1;
+    lcg2 = unif2_constants::initial_lcg2;
+    for (int32_t& e : shuffle) e = 0;
+    lastout = 0;
 }
 
-void set_up_source_streams(source_streams& streams, int32_t seed, int32_t source, int32_t sources) {
-    set_up_stream(streams.READSTREAM, wrap_negate_sum(seed, source, 0));
-    set_up_stream(streams.SITESTREAM, wrap_negate_sum(seed, source, sources));
+int32_t read_stream_seed(int32_t seed, int32_t source, int32_t sources, int32_t e) {
+    return wrap_negate_sum(static_cast<uint32_t>(seed), static_cast<uint32_t>(source),
+                           static_cast<uint32_t>(sources) * static_cast<uint32_t>(e));
+}
+
+int32_t site_stream_seed(int32_t seed, int32_t source, int32_t sources) {
+    return wrap_negate_sum(static_cast<uint32_t>(seed), static_cast<uint32_t>(source), static_cast<uint32_t>(sources));
 }
 
 }  // namespace fragsim

@@ -69,7 +69,9 @@ struct batch_worker {
 /// so that the memory they need is asked for long before they are planned,
 /// and their reads' draws are known when the guess holds.
 struct plan_lookahead {
-    static constexpr int depth = 16;
+    // About one fragment in ten draws an allele, and every guess after it
+    // is lost: a short look ahead loses little and still asks early enough.
+    static constexpr int depth = 5;
     static constexpr int most_changes = 8;
     struct fragment {
         int64_t read, site;                // where its first attempt draws from READSTREAM and SITESTREAM
@@ -85,8 +87,9 @@ struct plan_lookahead {
     };
     fragment ahead[depth];
     int first = 0, count = 0;
-    int64_t next_read = 0, next_site = 0;  // after the last of them
-    common::table<base_change> changes;    // 0..2m-1: the changes of the fragment being looked at
+    int64_t next_read = 0, next_site = 0;      // after the last of them
+    int64_t bits_asked = 0, hits_scanned = 0;  // READSTREAM's draws from which the tape is not yet asked for
+    common::table<base_change> changes;        // 0..2m-1: the changes of the fragment being looked at
 };
 
 /// The planner's side: plans the next fragments of the planner's source into

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fragsim/draw_thresholds.h"
+#include "fragsim/random_stream.h"
 
 namespace fragsim {
 

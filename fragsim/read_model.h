@@ -13,7 +13,7 @@ namespace fragsim {
 
 /// Constants of the read model, derived once per run. Every test of a draw is
 /// an integer comparison of its lastout, with the outcome of the test on its
-/// value (draw_thresholds.h).
+/// value (first_out_passing).
 struct read_model {
     int32_t error_below;    // lastout below it: u < E, E = errate * 4 / 3 in single precision
     int32_t missing_below;  // lastout below it: u < missrate widened to double

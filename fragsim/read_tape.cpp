@@ -35,7 +35,7 @@ unif2_state before_chunk(const unif2_state& after_first, int64_t n) {
 void produce_first_chunk(int32_t lcg1, int32_t* out, unif2_state& after_first) {
     // Seeding happens only in a stream's first two calls: a chunk later the
     // stream is steady, and every later chunk is found by jumps from here.
-    set_up_stream(after_first, lcg1);
+    after_first.set_up(lcg1);
     produce_block(after_first, out, tape_chunk);
 }
 

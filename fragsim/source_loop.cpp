@@ -281,15 +281,12 @@ private:
     void open_source(source_run& r) {
         r.base = base_name(r.K);
         r.files = std::make_unique<source_files>(lc_.outformat, r.K, read_file_names(r.base));
-        source_streams first;
-        set_up_source_streams(first, lc_.seed, r.K, lc_.sources);
         fragment_planner& pl = r.planner;
         pl.source = r.K;
         pl.allele_choice = 1;
         pl.site_draws = 0;
         r.lookahead.count = 0;
-        pl.SITESTREAM.set_up(first.SITESTREAM.lcg1);
-        pl.READSTREAM.set_up(first.READSTREAM.lcg1);
+        set_up_source_streams(pl.READSTREAM, pl.SITESTREAM, lc_.seed, r.K, lc_.sources);
     }
 
     const fragment_inputs& in_;

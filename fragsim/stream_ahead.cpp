@@ -1,16 +1,11 @@
-// The plain block generator and the refilling of a stream's buffer.
+// The refilling of a stream's buffer.
 #include "fragsim/stream_ahead.h"
 
 #include <cstring>
 
-namespace fragsim {
+#include "fragsim/stream_blocks.h"
 
-void produce_block_plain(unif2_state& s, int32_t* out, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        unif2(s);
-        out[i] = s.lastout;
-    }
-}
+namespace fragsim {
 
 void stream_ahead::refill() {
     const int32_t kept = end_ - next_;

@@ -9,20 +9,6 @@
 
 namespace fragsim {
 
-/// The value unif2 returns for the integer lastout = out.
-inline double value_of(int32_t out) {
-    const double u = static_cast<double>(out) * unif2_constants::scale;
-    return u < unif2_constants::cap ? u : unif2_constants::cap;
-}
-
-/// Fills out[0..n-1] with the lastout values of the next n unif2 calls on s
-/// and leaves s as those calls would. The generator for this CPU is chosen
-/// once, at the first call.
-void produce_block(unif2_state& s, int32_t* out, int32_t n);
-
-/// The same by n plain unif2 calls: the reference for produce_block.
-void produce_block_plain(unif2_state& s, int32_t* out, int32_t n);
-
 /// One stream's buffer of values produced ahead.
 class stream_ahead {
 public:
@@ -32,9 +18,9 @@ public:
     /// chunks for the lanes of the block generator.
     static constexpr int32_t capacity = 32768 + max_ahead;
 
-    /// Stream set-up, as set_up_stream: the buffer starts empty.
+    /// Stream set-up, as unif2_state's: the buffer starts empty.
     void set_up(int32_t lcg1) {
-        set_up_stream(state_, lcg1);
+        state_.set_up(lcg1);
         next_ = end_ = 0;
     }
 

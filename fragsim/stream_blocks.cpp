@@ -1,10 +1,9 @@
 // The block generator's driver (plain steps until the stream is steady, the
 // chunks of a block on the lanes, each chunk checked against the one before
-// and redone where it does not meet it), the portable lane kernel and the
-// choice of the kernel for this processor.
+// and redone where it does not meet it), the portable lane kernel, the
+// choice of the kernel for this processor, and the plain generator the
+// others are checked against.
 #include "fragsim/stream_blocks.h"
-
-#include "fragsim/stream_ahead.h"
 
 namespace fragsim {
 
@@ -197,6 +196,13 @@ void produce_block_on(stream_path path, unif2_state& s, int32_t* out, int32_t n)
 }
 
 void produce_block(unif2_state& s, int32_t* out, int32_t n) { produce_block_on(chosen_stream_path(), s, out, n); }
+
+void produce_block_plain(unif2_state& s, int32_t* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        unif2(s);
+        out[i] = s.lastout;
+    }
+}
 
 void mark_below_on(stream_path path, const int32_t* values, int32_t n, int32_t first_below, int32_t second_below,
                    uint64_t* first_hits, uint64_t* second_hits) {

@@ -15,6 +15,14 @@
 
 namespace fragsim {
 
+/// Fills out[0..n-1] with the lastout values of the next n unif2 calls on s
+/// and leaves s as those calls would. The generator for this CPU is chosen
+/// once, at the first call.
+void produce_block(unif2_state& s, int32_t* out, int32_t n);
+
+/// The same by n plain unif2 calls: the reference for produce_block.
+void produce_block_plain(unif2_state& s, int32_t* out, int32_t n);
+
 /// The generators a CPU may have: a portable one and two vector ones.
 enum class stream_path { portable, avx2, avx512 };
 inline constexpr stream_path all_stream_paths[] = {stream_path::portable, stream_path::avx2, stream_path::avx512};

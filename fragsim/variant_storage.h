@@ -72,6 +72,16 @@ public:
             common::prefetch(directory + 2 * (static_cast<uint64_t>(from - 1) >> 9));
             common::prefetch(directory + 2 * (static_cast<uint64_t>(to - 1) >> 9));
         }
+        /// The same for the slots of the positions from..to that hold a
+        /// variant, once their bits and directory are at hand.
+        void prefetch_slots(int64_t from, int64_t to) const {
+            for (int64_t w = (from - 1) >> 6; w <= (to - 1) >> 6; ++w) {
+                uint64_t word = bits[w];
+                if (w == (from - 1) >> 6) word &= ~uint64_t{0} << ((from - 1) & 63);
+                if (w == (to - 1) >> 6 && ((to - 1) & 63) != 63) word &= (uint64_t{2} << ((to - 1) & 63)) - 1;
+                for (; word != 0; word &= word - 1) common::prefetch(slots + rank(w * 64 + __builtin_ctzll(word) + 1));
+            }
+        }
         /// The same for the bits alone.
         void prefetch_bits(int64_t from, int64_t to) const {
             const uint64_t* a = bits + ((from - 1) >> 6);

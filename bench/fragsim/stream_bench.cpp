@@ -29,7 +29,7 @@ template <class Produce>
 timing time_round(Produce produce, int32_t block, int64_t values) {
     std::vector<int32_t> out(static_cast<size_t>(block));
     unif2_state s;
-    set_up_stream(s, -12345);
+    s.set_up(-12345);
     uint64_t checksum = 0;
     std::chrono::duration<double, std::nano> took{0};
     for (int64_t done = 0; done < values; done += block) {

@@ -45,7 +45,7 @@ attempt predict_attempt(const sim_world& w, Streams&& s) {
 fragment_source source_of(const sim_world& w, int32_t K, int32_t seed = 0) {
     fragment_source fs;
     fs.source = K;
-    set_up_source_streams(fs.streams, seed, K, w.opt.sources);
+    set_up_source_streams(fs.streams.READSTREAM, fs.streams.SITESTREAM, seed, K, w.opt.sources);
     return fs;
 }
 
@@ -232,7 +232,7 @@ TEST(build_fragment, genotype_draws_only_for_visited_heterozygous_variants) {
         w.set_genotypes({std::string(1, r.genotype)});
         fragment_source fs = source_of(w, 1);
         source_streams expected;  // the plain stream, drawn as the builder should
-        set_up_source_streams(expected, 0, 1, w.opt.sources);
+        set_up_source_streams(expected.READSTREAM, expected.SITESTREAM, 0, 1, w.opt.sources);
         unif2(expected.READSTREAM);
         const bool reference = r.draws == 2 && unif2(expected.READSTREAM) > 0.5;
         unif2(expected.READSTREAM);
@@ -322,7 +322,9 @@ struct plain_builder {
     const sim_world& w;
     source_streams s;
     int32_t allele_choice = 1;
-    plain_builder(const sim_world& world, int32_t seed) : w(world) { set_up_source_streams(s, seed, 1, w.opt.sources); }
+    plain_builder(const sim_world& world, int32_t seed) : w(world) {
+        set_up_source_streams(s.READSTREAM, s.SITESTREAM, seed, 1, w.opt.sources);
+    }
     int8_t build(std::vector<char>& SEQ, std::vector<int32_t>& POS) {
         const int32_t L = w.opt.fraglen, m = w.opt.maxlngth, d = w.var.maxindel;
         for (;;) {
@@ -478,10 +480,7 @@ TEST(plan_fragment, plans_the_fragments_build_fragment_builds) {
         loop_signal signal;
         auto pl = std::make_unique<fragment_planner>();
         pl->READSTREAM.allocate(2, {}, signal);
-        source_streams first;
-        set_up_source_streams(first, seed, 1, w.opt.sources);
-        pl->READSTREAM.set_up(first.READSTREAM.lcg1);
-        pl->SITESTREAM.set_up(first.SITESTREAM.lcg1);
+        set_up_source_streams(pl->READSTREAM, pl->SITESTREAM, seed, 1, w.opt.sources);
         pl->source = 1;
         pl->scratch.allocate(w.opt);
         work_arrays want, got;

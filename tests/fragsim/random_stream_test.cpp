@@ -18,7 +18,7 @@ int32_t next_lcg2(int32_t x) { return static_cast<int32_t>(int64_t{40692} * x % 
 
 unif2_state stream_from(int32_t lcg1) {
     unif2_state s;
-    set_up_stream(s, lcg1);
+    s.set_up(lcg1);
     return s;
 }
 
@@ -50,7 +50,7 @@ TEST(unif2, first_calls_from_lcg1_minus_one) {
 
 TEST(unif2, first_site_value_of_source_one_with_seed_zero) {
     source_streams st;
-    set_up_source_streams(st, 0, 1, 1);
+    set_up_source_streams(st.READSTREAM, st.SITESTREAM, 0, 1, 1);
     EXPECT_EQ(unif2(st.SITESTREAM), 0.41570311707200713);
     EXPECT_EQ(unif2(st.READSTREAM), 0.3726037580852022);
 }
@@ -58,7 +58,7 @@ TEST(unif2, first_site_value_of_source_one_with_seed_zero) {
 TEST(unif2, seed_sums_of_zero_and_minimum_seed_like_one) {
     // -(seed + K) = 0 (seed -1, source 1) and lcg1 = -2^31 both start the warm-up from 1.
     source_streams zero_sum;
-    set_up_source_streams(zero_sum, -1, 1, 5);
+    set_up_source_streams(zero_sum.READSTREAM, zero_sum.SITESTREAM, -1, 1, 5);
     unif2_state from_min = stream_from(std::numeric_limits<int32_t>::min());
     unif2_state from_one = stream_from(-1);
     for (int i = 0; i < 50; ++i) {
@@ -72,7 +72,7 @@ TEST(unif2, negative_seed_beyond_the_source_skips_seeding) {
     // seed -10, source 3: lcg1 = 7 > 0, the table stays 0 and every value is
     // (2147483562 - lcg2) * scale with lcg2 stepping from 123456789.
     source_streams st;
-    set_up_source_streams(st, -10, 3, 2);
+    set_up_source_streams(st.READSTREAM, st.SITESTREAM, -10, 3, 2);
     EXPECT_EQ(st.READSTREAM.lcg1, 7);
     EXPECT_EQ(st.SITESTREAM.lcg1, 5);
     int32_t lcg1 = 7, lcg2 = 123456789;
@@ -98,7 +98,7 @@ TEST(unif2, source_set_up_and_wrapped_sums) {
     };
     for (const row& r : rows) {
         source_streams st;
-        set_up_source_streams(st, r.seed, r.source, r.sources);
+        set_up_source_streams(st.READSTREAM, st.SITESTREAM, r.seed, r.source, r.sources);
         EXPECT_EQ(st.READSTREAM.lcg1, r.read_lcg1) << r.seed;
         EXPECT_EQ(st.SITESTREAM.lcg1, r.site_lcg1) << r.seed;
         EXPECT_EQ(st.READSTREAM.lcg2, 123456789);
@@ -109,7 +109,7 @@ TEST(unif2, source_set_up_and_wrapped_sums) {
 TEST(unif2, reseeding_every_million_reads) {
     const int32_t seed = 99, source = 4, sources = 10;
     source_streams st;
-    set_up_source_streams(st, seed, source, sources);
+    set_up_source_streams(st.READSTREAM, st.SITESTREAM, seed, source, sources);
     for (int i = 0; i < 7; ++i) unif2(st.READSTREAM);
     const unif2_state before = st.READSTREAM;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fragsim/draw_thresholds.h"
+#include "fragsim/random_stream.h"
 #include "fragsim/read_model.h"
 #include "fragsim/stream_ahead.h"
 
@@ -83,7 +83,7 @@ TEST(read_model, planned_reads_follow_the_model_draw_by_draw) {
         tape->allocate(3, {rm.error_below, rm.missing_below}, signal);
         tape->set_up(-(1000 + r.m));
         unif2_state plain;
-        set_up_stream(plain, -(1000 + r.m));
+        plain.set_up(-(1000 + r.m));
         int64_t draws = 0;
         std::vector<base_change> changes(2 * static_cast<size_t>(r.m));
         for (int fragment = 0; fragment < 100; ++fragment) {

@@ -24,7 +24,7 @@ constexpr int32_t int_max = std::numeric_limits<int32_t>::max();
 // The first n lastouts of the stream set up with lcg1, by plain calls.
 std::vector<int32_t> plain_values(int32_t lcg1, int64_t n) {
     unif2_state s;
-    set_up_stream(s, lcg1);
+    s.set_up(lcg1);
     std::vector<int32_t> v(static_cast<size_t>(n));
     for (int32_t& x : v) {
         unif2(s);

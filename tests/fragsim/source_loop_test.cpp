@@ -52,7 +52,7 @@ source_files expected_source(const sim_world& w, int32_t K) {
     auto fp = std::make_unique<fragment_source>();
     fragment_source& f = *fp;
     f.source = K;
-    set_up_source_streams(f.streams, seed, K, sources);
+    set_up_source_streams(f.streams.READSTREAM, f.streams.SITESTREAM, seed, K, sources);
     stream_ahead& R = f.streams.READSTREAM;  // the values of unif2, in order
     work_arrays work;
     work.allocate(w.opt);
@@ -344,8 +344,8 @@ TEST(simulate_sources, same_files_for_any_number_of_threads) {
 // One source on any number of threads: its fragments are planned in draw
 // order and built on every thread, across the re-seed after 1,000,000 reads.
 // N runs longer than a read reject whole fragments, the error rate makes the
-// tests hit 'N' bases (no replacement draw) and others, and heterozygous
-// variants draw alleles; lower-case 'n' is not 'N'.
+// tests hit 'N' bases (no replacement draw), those of an insertion too, and
+// others, and heterozygous variants draw alleles; lower-case 'n' is not 'N'.
 TEST(simulate_sources, one_source_on_any_number_of_threads_across_a_re_seed) {
     std::string chr1 = random_bases(5000, 83), chr2 = random_bases(3000, 89);
     for (int p = 1000; p < 1040; ++p) chr1[static_cast<size_t>(p)] = 'N';
@@ -357,7 +357,12 @@ TEST(simulate_sources, one_source_on_any_number_of_threads_across_a_re_seed) {
     w.opt.missrate = 0.05f;
     w.der.nreads = 1000010;
     w.der.seed = 2026;
-    for (int32_t p = 11; p < 2990; p += 37) w.add_variant(p % 2 ? 1 : 2, p, p % 3 ? "SNP" : "DEL", p % 3 ? "c" : "gg");
+    for (int32_t p = 11; p < 2990; p += 37) {
+        if (p % 5 == 0)
+            w.add_variant(p % 2 ? 1 : 2, p, "INS", "gNa");  // an 'N' the tests may hit inside an insertion
+        else
+            w.add_variant(p % 2 ? 1 : 2, p, p % 3 ? "SNP" : "DEL", p % 3 ? "c" : "gg");
+    }
     std::string row;
     for (int32_t v = 1; v <= w.var.nvar; ++v) row += "0112"[v % 4];
     w.set_genotypes({row});
@@ -388,7 +393,7 @@ TEST(simulate_sources, re_seeding_after_read_one_million) {
     // Read 1,000,001 starts a fragment whose chromosome draw is the first value
     // of the re-seeded stream; its strand is that stream's second value.
     unif2_state fresh;
-    set_up_stream(fresh, -(5 + 2 + 2));
+    fresh.set_up(-(5 + 2 + 2));
     unif2(fresh);
     const char strand = unif2(fresh) > 0.5 ? 'R' : 'F';
     const size_t read_size = 27 + 9;

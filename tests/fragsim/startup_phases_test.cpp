@@ -17,8 +17,8 @@
 #include "common/float_mode.h"
 #include "common/reference_map_file.h"
 #include "common/unit_file.h"
-#include "fragsim/draw_thresholds.h"
 #include "fragsim/fragsim.h"
+#include "fragsim/random_stream.h"
 #include "program_run.h"
 
 namespace {

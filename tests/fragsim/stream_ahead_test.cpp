@@ -38,7 +38,7 @@ constexpr int32_t int_max = std::numeric_limits<int32_t>::max();
 
 unif2_state stream_from(int32_t lcg1) {
     unif2_state s;
-    set_up_stream(s, lcg1);
+    s.set_up(lcg1);
     return s;
 }
 
