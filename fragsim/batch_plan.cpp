@@ -182,9 +182,9 @@ int64_t plan_batch(const fragment_inputs& in, const loop_constants& lc, const ba
                     pl.site_draws == e->placed_site + 2;
         for (int32_t k = 0; kept && k < e->nchanges; ++k) {
             if ((e->error_hits >> k & 1) == 0) continue;
-            const int32_t base = e->changes[k].base;
-            const int dir = base < m ? e->strand : 3 - e->strand;
-            kept = !is_n(dir, base < m ? base : base - m);
+            const int32_t at = e->changes[k].base;
+            const int dir = at < m ? e->strand : 3 - e->strand;
+            kept = !is_n(dir, at < m ? at : at - m);
         }
         if (kept) {
             f.strand = e->strand;

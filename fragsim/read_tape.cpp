@@ -129,7 +129,7 @@ void read_tape::set_up(int32_t lcg1) {
         std::lock_guard<std::mutex> g(signal_->lock);
         ++stream_;  // chunks still being produced for the stream before are dropped when handed over
         for (int32_t s = 0; s < nslots_; ++s)
-            if (slots_[s].state == slot_state::ready) slots_[s].state = slot_state::empty;
+            if (slot_at(s).state == slot_state::ready) slot_at(s).state = slot_state::empty;
         reading_ = true;
         lcg1_ = lcg1;
         have_first_ = false;
@@ -157,7 +157,7 @@ void read_tape::finish_reading() {
         reading_ = false;
         chunk_ = -1;
         for (int32_t s = 0; s < nslots_; ++s)
-            if (slots_[s].state == slot_state::ready) slots_[s].state = slot_state::empty;
+            if (slot_at(s).state == slot_state::ready) slot_at(s).state = slot_state::empty;
     }
     base_ = next_ = limit_ = nullptr;
 }
@@ -167,7 +167,7 @@ bool read_tape::claim_locked(tape_job* job) {
     // The chunks after the reader's, in order, each in its slot of the ring
     // once that is free; a chunk after the first needs the first's end state.
     for (int64_t c = chunk_ + 1; c < chunk_ + nslots_ && c * tape_chunk < expected_end_; ++c) {
-        slot& s = slots_[c % nslots_];
+        slot& s = slot_at(c % nslots_);
         if (s.state != slot_state::empty) {
             if (s.stream == stream_ && s.chunk == c) continue;  // on its way or ready
             return false;                                       // still taken by a chunk of the stream before
@@ -184,7 +184,7 @@ bool read_tape::claim_locked(tape_job* job) {
 }
 
 void read_tape::produce(const tape_job& job) {
-    slot& s = slots_[job.slot];
+    slot& s = slot_at(job.slot);
     int32_t* values = values_of(job.slot);
     if (job.chunk == 0) {
         unif2_state after;
@@ -205,7 +205,7 @@ void read_tape::produce(const tape_job& job) {
 void read_tape::hand_over(const tape_job& job) {
     {
         std::lock_guard<std::mutex> g(signal_->lock);
-        slot& s = slots_[job.slot];
+        slot& s = slot_at(job.slot);
         s.state = job.stream == stream_ ? slot_state::ready : slot_state::empty;
     }
     signal_->chunk_changed();
@@ -213,7 +213,7 @@ void read_tape::hand_over(const tape_job& job) {
 
 void read_tape::acquire(int64_t chunk) {
     const int32_t at = static_cast<int32_t>(chunk % nslots_);
-    slot& s = slots_[at];
+    slot& s = slot_at(at);
     std::unique_lock<std::mutex> g(signal_->lock);
     // Waits for another thread: first watching, then, when the state is the
     // same after the watch, asleep.
@@ -266,7 +266,7 @@ void read_tape::advance(int32_t n) {
             // as the chunk takes. The threads that come free take it, and the
             // end of each planned batch wakes the sleeping ones.
             std::lock_guard<std::mutex> g(signal_->lock);
-            slots_[chunk_ % nslots_].state = slot_state::empty;
+            slot_at(chunk_ % nslots_).state = slot_state::empty;
             ++chunk_;
         }
         base_ = values_of(static_cast<int32_t>(chunk_ % nslots_));

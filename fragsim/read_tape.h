@@ -186,6 +186,7 @@ private:
         int32_t guessed = 0;  // the lastout it was produced after
     };
 
+    slot& slot_at(int64_t s) { return slots_[static_cast<size_t>(s)]; }
     void advance(int32_t n);                           // into the next chunk, or its first values shown
     void acquire(int64_t chunk);                       // the chunk ready in its slot and exact
     int32_t* values_of(int32_t s);                     // the first value of slot s
