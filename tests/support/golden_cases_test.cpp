@@ -25,7 +25,8 @@ TEST(first_difference, names_the_line_or_the_byte_where_the_run_departs) {
         {"ab\n", "ab", R"(line 1, column 3: expected "ab\n", the run wrote "ab" (expected 3 bytes, the run wrote 2))"},
         {"a\nb\n", "a\n",
          R"(line 2, column 1: expected "b\n", the run wrote the end of the text (expected 4 bytes, the run wrote 2))"},
-        {"x\r\n", "x\n", R"(line 1, column 2: expected "x\r\n", the run wrote "x\n" (expected 3 bytes, the run wrote 2))"},
+        {"x\r\n", "x\n",
+         R"(line 1, column 2: expected "x\r\n", the run wrote "x\n" (expected 3 bytes, the run wrote 2))"},
         {long_line + "\n", long_line + "B\n",
          "line 1, column 201: expected ...\"" + std::string(40, 'A') + "\\n\", the run wrote ...\"" +
              std::string(40, 'A') + "B\\n\" (expected 201 bytes, the run wrote 202)"},
@@ -99,9 +100,7 @@ TEST(run_directory_differences, every_entry_of_the_run_directory_is_accounted_fo
          },
          {"inputs: input replaced by the run", "inputs/keep: input gone after the run"}},
         {"a file named absent exists",
-         [](const case_and_run& c) {
-             write_file(c.case_dir / "expected" / "absent", "out.bin\n");
-         },
+         [](const case_and_run& c) { write_file(c.case_dir / "expected" / "absent", "out.bin\n"); },
          {"out.bin: must not exist after the run"}},
     };
     for (const auto& c : cases) {
