@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/free_format_writer.h"
+#include "common/run_end.h"
 #include "common/prefetch.h"
 
 namespace fragsim {

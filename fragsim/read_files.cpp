@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "common/distinct_files.h"
+#include "common/run_files.h"
 #include "common/fixed_width.h"
 #include "common/record_file.h"
 #include "fragsim/fragsim.h"
