@@ -116,8 +116,9 @@ bool file_writer::append(std::string_view head, std::string_view tail) {
     if (size > buffer_size) {
         // A copy would gain nothing.
         written_ = true;
-        const bool ok = flush() && (completed_ || (write_all(fd_, head.data(), head.size()) &&
-                                                   write_all(fd_, tail.data(), tail.size())));
+        const bool ok =
+            flush() &&
+            (completed_ || (write_all(fd_, head.data(), head.size()) && write_all(fd_, tail.data(), tail.size())));
         if (!ok) failed_ = true;
         return ok;
     }
