@@ -2,12 +2,12 @@
 // gzip files of several members, cut short, damaged, or followed by bytes
 // that begin no member.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "binary_inputs.h"
 #include "common/byte_source.h"
 #include "common/line_reader.h"
 #include "program_run.h"
@@ -15,20 +15,6 @@
 namespace {
 
 [[noreturn]] void no_memory() { std::abort(); }
-
-std::string gzip(const std::string& text) {
-    std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);  // a gzip member, as gzip(1) writes it
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 struct whole_read {
     std::vector<std::string> lines;
@@ -64,7 +50,7 @@ TEST(read_whole_line, reads_long_lines_whole_and_drops_line_ends) {
 TEST(byte_source, gzip_members_are_checked_and_trailing_bytes_refused) {
     const auto dir = test_support::make_scratch_dir("common.byte_source_gzip");
     const std::string text = "first line\nsecond line\n";
-    const std::string gz = gzip(text);
+    const std::string gz = test_support::gzip_member(text);
     std::string bad_check = gz;
     bad_check[gz.size() - 8] ^= 1;  // the first byte of the CRC-32 trailer
     using common::read_fault;
@@ -76,8 +62,10 @@ TEST(byte_source, gzip_members_are_checked_and_trailing_bytes_refused) {
         read_fault fault;
     } cases[] = {
         {"one member", gz, all, read_fault::none},
-        {"three members, a line across two", gzip("first ") + gzip("line\nsecond") + gzip(" line\n"), all,
-         read_fault::none},
+        {"three members, a line across two",
+         test_support::gzip_member("first ") + test_support::gzip_member("line\nsecond") +
+             test_support::gzip_member(" line\n"),
+         all, read_fault::none},
         {"plain text", text, all, read_fault::none},
         {"empty", "", {}, read_fault::none},
         {"one byte of the magic alone", "\x1f", {"\x1f"}, read_fault::none},
