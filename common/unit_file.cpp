@@ -29,7 +29,7 @@ unit_file& console_file() {
 unit_file::unit_file(int unit, std::string path, int fd) : run_file(unit, std::move(path)), fd_(fd) {
     is_console_ = true;
     out_.attach(fd, false);
-    enter_console(*this);
+    register_console(*this);
 }
 
 unit_file::~unit_file() {

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "common/byte_source.h"
+#include "common/distinct_files.h"
 #include "common/file_writer.h"
 #include "common/line_reader.h"
 #include "common/run_end.h"
@@ -45,11 +46,11 @@ public:
     /// refused; creates the file empty when missing. Fatal 9 on failure, with
     /// the system's reason on a second line. Stops the run when the file is
     /// the same file as another file of the run and one of them is an output
-    /// (run_files.h).
+    /// (distinct_files.h).
     void open(file_use use = file_use::output);
     /// Completes the file and closes it. Fatal 38 when the completion or the
     /// closing fails. A closed output still counts as a file of the run for
-    /// the check of run_files.h until the unit file is destroyed.
+    /// the check of distinct_files.h until the unit file is destroyed.
     void close();
     /// Empties an open regular file now, as its first write would; devices
     /// and pipes are left as they are. Fatal 38 when it cannot be emptied.

@@ -8,9 +8,9 @@
 
 #include <cstring>
 
+#include "common/distinct_files.h"
 #include "common/fixed_width.h"
 #include "common/record_file.h"
-#include "common/run_files.h"
 #include "fragsim/fragsim.h"
 
 namespace fragsim {
