@@ -23,7 +23,7 @@ public:
 
 protected:
     run_file(int unit, std::string path) : unit_(unit), path_(std::move(path)) {}
-    ~run_file() = default;
+    virtual ~run_file() = default;
 
 private:
     int unit_;
