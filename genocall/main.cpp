@@ -15,29 +15,33 @@ int main(int argc, char** argv) {
     genocall::refuse_console_on_named_files(argc, argv);
     common::set_flush_to_zero();
     genocall::runtime_options opt;
+    genocall::marker_table markers;
+    genocall::sample_table samples;
+    genocall::vcf_file vcf;
     genocall::print_compile_stamp(__DATE__, __TIME__);
     char** args = genocall::copy_arguments(argc, argv);
-    if (!genocall::runtime_options_string(argc, args, opt)) return genocall::stopped();
+    // Every way out lets go of what the run holds (the files close as their
+    // holders go).
+    const auto end = [&](int status) {
+        genocall::release_markers(markers);
+        genocall::release_samples(samples);
+        genocall::release_options(opt, args, argc);
+        return status;
+    };
+    if (!genocall::runtime_options_string(argc, args, opt)) return end(genocall::stopped());
     genocall::print_unset_flags(opt);
-    if (!genocall::check_required_options(opt)) return genocall::stopped();
+    if (!genocall::check_required_options(opt)) return end(genocall::stopped());
     genocall::check_error_rate(opt);
     genocall::print_call_thresholds(opt);
 
-    genocall::marker_table markers;
-    if (!genocall::read_markers(opt, markers)) return genocall::stopped();
+    if (!genocall::read_markers(opt, markers)) return end(genocall::stopped());
     // A console that cannot be written stops the run before the VCF exists.
-    if (!genocall::console_written()) return 1;
-    genocall::vcf_file vcf;
-    if (!genocall::start_vcf(opt, vcf)) return genocall::stopped();
-    genocall::sample_table samples;
-    if (!genocall::open_depth_file(opt, samples)) return genocall::stopped();
-    if (!genocall::read_depth_lines(opt, markers.line_count, samples)) return genocall::stopped();
-    if (!genocall::write_vcf_body(vcf, opt, markers, samples)) return genocall::stopped();
-    if (!genocall::close_vcf(vcf)) return genocall::stopped();
+    if (!genocall::console_written()) return end(1);
+    if (!genocall::start_vcf(opt, vcf)) return end(genocall::stopped());
+    if (!genocall::open_depth_file(opt, samples)) return end(genocall::stopped());
+    if (!genocall::read_depth_lines(opt, markers.line_count, samples)) return end(genocall::stopped());
+    if (!genocall::write_vcf_body(vcf, opt, markers, samples)) return end(genocall::stopped());
+    if (!genocall::close_vcf(vcf)) return end(genocall::stopped());
     genocall::close_depth_file(samples);
-    genocall::release_markers(markers);
-    genocall::release_samples(samples);
-
-    genocall::release_options(opt, args, argc);
-    return genocall::console_written() ? 0 : 1;
+    return end(genocall::console_written() ? 0 : 1);
 }
