@@ -5,33 +5,23 @@
 // file. Files are told apart by device and inode, links followed; only
 // regular files are compared, so devices such as /dev/null may stand for any
 // number of names.
-#include <sys/types.h>
-
 #include <compare>
 #include <map>
+#include <optional>
 #include <string>
+
+#include "common/file_identity.h"
+#include "common/run_files.h"
 
 namespace common {
 
-class unit_file;
-
-/// A regular file, by device and inode.
-struct file_identity {
-    dev_t device;
-    ino_t inode;
-    auto operator<=>(const file_identity&) const = default;
-};
-
-/// Called by unit_file::open once the file (descriptor fd) is open and
-/// before anything is read or written; input tells how the run uses it.
-/// When fd is a regular file that a file of the run under another name
-/// already is, and either of the two is an output, the run stops: one
-/// console line naming both files, exit status 1, neither file touched.
-/// Otherwise the file counts as a file of the run until it is destroyed (a
-/// closed output still counts: a later output must not write over it).
-void enter_run_file(const unit_file& file, bool input, int fd);
-/// Called when the unit file is destroyed.
-void leave_run_file(const unit_file& file);
+/// Called once the file is open (identity id) and before anything is read or
+/// written; input tells how the run uses it. When id is a regular file that
+/// a file of the run under another name already is, and either of the two is
+/// an output, the run stops: one console line naming both files, exit status
+/// 1, neither file touched. Otherwise the file becomes a file of the run
+/// (run_files.h).
+void enter_run_file(run_file& file, std::optional<file_identity> id, bool input);
 
 /// Where a file that does not exist yet would be made: the directory that
 /// would hold it, by device and inode, and its name there.

@@ -89,4 +89,6 @@ std::string_view free_format_line::text() {
 
 void write_free_line(free_format_line& line) { console_file().write_text(line.text()); }
 
+void write_whole_line(std::string_view text) { console_file().write_line(text); }
+
 }  // namespace common

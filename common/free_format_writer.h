@@ -11,8 +11,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "common/run_end.h"
-
 namespace common {
 
 class unit_file;
@@ -50,6 +48,10 @@ private:
 /// Writes a finished free-format line to the console, whole, under its lock.
 void write_free_line(free_format_line& line);
 
+/// Writes text and a line feed to the console as they stand, whole, never
+/// wrapped.
+void write_whole_line(std::string_view text);
+
 /// The values a free-format line takes: texts, characters and integers of
 /// 8, 32 or 64 bits.
 template <typename T>
@@ -64,14 +66,6 @@ void write_free(const Values&... values) {
     free_format_line line;
     (line.add(values), ...);
     write_free_line(line);
-}
-
-/// A check that stops the run: one free-format line of the values on the
-/// console, then the end with exit status 1.
-template <typename... Values>
-[[noreturn]] void stop_with(const Values&... values) {
-    write_free(values...);
-    stop_run();
 }
 
 /// An empty free-format line: one blank.

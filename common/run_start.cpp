@@ -4,11 +4,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
+
+#include "common/file_identity.h"
 
 namespace common {
 
@@ -23,23 +25,13 @@ void hold_closed_descriptor(int fd) {
     if (open("/dev/null", O_RDONLY) != fd) _exit(1);
 }
 
-// A standard stream, when it is a regular file.
-struct console_stream {
-    bool regular = false;
-    struct stat st {};
-    explicit console_stream(int fd) { regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode); }
-    bool is(const struct stat& other) const {
-        return regular && st.st_dev == other.st_dev && st.st_ino == other.st_ino;
-    }
-};
-
-// The file of the run that the stream is; nullptr when none.
-const run_file_name* file_of_run(const console_stream& stream, std::span<const run_file_name> files) {
-    if (!stream.regular) return nullptr;
-    for (const run_file_name& f : files) {
-        struct stat st {};
-        if (stat(std::string(f.path).c_str(), &st) == 0 && stream.is(st)) return &f;
-    }
+// The file of the run that a standard stream is, when the stream is a
+// regular file; nullptr when none.
+const run_file_name* file_of_run(int fd, std::span<const run_file_name> files) {
+    const std::optional<file_identity> stream = identity_of(fd);
+    if (!stream || !stream->regular) return nullptr;
+    for (const run_file_name& f : files)
+        if (identity_of(std::string(f.path).c_str()) == stream) return &f;
     return nullptr;
 }
 
@@ -52,11 +44,17 @@ void prepare_process() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-bool console_on_regular_file() { return console_stream(1).regular || console_stream(2).regular; }
+bool console_on_regular_file() {
+    const auto regular = [](int fd) {
+        const std::optional<file_identity> id = identity_of(fd);
+        return id && id->regular;
+    };
+    return regular(1) || regular(2);
+}
 
 void refuse_console_on_run_files(std::span<const run_file_name> files, std::string_view lead, std::string_view tail) {
-    const run_file_name* out = file_of_run(console_stream(1), files);
-    const run_file_name* err = file_of_run(console_stream(2), files);
+    const run_file_name* out = file_of_run(1, files);
+    const run_file_name* err = file_of_run(2, files);
     if (!out && !err) return;
     if (out && err) _exit(1);  // the message would land in a file of the run
     std::string message(lead);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/allocation.h"
 #include "common/run_end.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,11 +22,9 @@ namespace common {
 void* allocate_table(int64_t count, size_t size) {
     if (count <= 0) return nullptr;
     if (static_cast<uint64_t>(count) > SIZE_MAX / size) out_of_memory();
-    // calloc hands out zero pages lazily, so a large table costs memory only
+    // Zero pages are handed out lazily, so a large table costs memory only
     // where it is used.
-    void* p = std::calloc(static_cast<size_t>(count), size);
-    if (!p) out_of_memory();
-    return p;
+    return allocate_or_end(static_cast<size_t>(count), size, out_of_memory);
 }
 
 void release_table(void* p) { std::free(p); }

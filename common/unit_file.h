@@ -14,21 +14,30 @@
 // the thread that may end the run. Every failure
 // of the operating system is the fatal error of the unit (38 on writing, 39
 // on reading, 9 when the file cannot be opened), so callers do no checking of
-// their own.
+// their own. The reading and the writing are those of byte_source.h,
+// line_reader.h and file_writer.h; a unit file adds its unit, its lock, its
+// place among the run's files (run_files.h) and its fatal errors.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "common/byte_source.h"
+#include "common/distinct_files.h"
+#include "common/file_writer.h"
+#include "common/line_reader.h"
+#include "common/run_end.h"
+#include "common/run_files.h"
+
 namespace common {
 
 /// What the program does with a file; it matters only for a named pipe.
 enum class file_use { input, output };
 
-class unit_file {
+class unit_file : public run_file {
 public:
-    unit_file(int unit, std::string path);
+    unit_file(int unit, std::string path) : run_file(unit, std::move(path)) {}
     ~unit_file();
     unit_file(const unit_file&) = delete;
     unit_file& operator=(const unit_file&) = delete;
@@ -47,9 +56,6 @@ public:
     /// and pipes are left as they are. Fatal 38 when it cannot be emptied.
     void empty();
 
-    int unit() const { return unit_; }
-    const std::string& path() const { return path_; }
-
     // Writing. Each call appends its bytes whole under the file's lock.
     void write_bytes(const void* data, size_t size);
     /// Writes text followed by one line feed.
@@ -59,41 +65,27 @@ public:
     /// Hands the buffered bytes to the operating system. Fatal 38 on failure.
     void flush();
 
-    // Reading.
-    /// Next line without its line feed, at most capacity characters of it;
-    /// false at the end of the file. The rest of a longer line stays unread
-    /// (line_was_cut() tells) until the next read_line passes over it, so a
-    /// caller may still look at it through window().
-    bool read_line(std::string& line, size_t capacity);
-    bool line_was_cut() const { return line_cut_; }
-    /// The bytes read ahead and not yet taken, filled from the file when none
-    /// are left; empty only at the end of the file.
-    std::string_view window();
-    /// Takes the first n bytes of window().
-    void take(size_t n) { in_pos_ += n; }
-    /// Passes over what is left of the current line, its line feed included
-    /// (after a read_line that cut its line: the rest of that line); false
-    /// when the file ends first.
-    bool skip_rest_of_line();
-    /// After a read_line that cut its line: up to size further characters of
-    /// that line into dest; returns how many (fewer where the line ends).
-    size_t read_more_of_line(char* dest, size_t size);
-    /// Up to size bytes; fewer only at the end of the file.
-    size_t read_bytes(void* data, size_t size);
-    /// Passes over size bytes; returns how many there were.
-    size_t skip_bytes(size_t size);
+    // Reading (line_reader and byte_source), fatal 39 when the file cannot
+    // be read.
+    bool read_line(std::string& line, size_t capacity) { return checked(lines_.read_line(line, capacity)); }
+    bool line_was_cut() const { return lines_.line_was_cut(); }
+    std::string_view window() { return checked(in_.window()); }
+    void take(size_t n) { in_.take(n); }
+    bool skip_rest_of_line() { return checked(lines_.skip_rest_of_line()); }
+    size_t read_more_of_line(char* dest, size_t size) { return checked(lines_.read_more_of_line(dest, size)); }
+    size_t read_bytes(void* data, size_t size) { return checked(in_.read_bytes(data, size)); }
+    size_t skip_bytes(size_t size) { return checked(in_.skip_bytes(size)); }
 
-    // Used by the run end, which may come from any thread.
-    bool flush_at_end();
-    std::string failure_text() const;
+    /// Used by the run end, which may come from any thread.
+    bool complete_at_end() override;
 
     /// Size of the write buffer; a larger record formatted in place gets a
     /// buffer of its size, and larger bytes of one call go straight to the
     /// file.
-    static constexpr size_t buffer_size = 1 << 20;
+    static constexpr size_t buffer_size = file_writer::buffer_size;
     /// Size of the read buffer (a smaller regular file gets one of its size);
     /// a larger read goes straight into the caller's memory.
-    static constexpr size_t read_buffer_size = 1 << 20;
+    static constexpr size_t read_buffer_size = byte_source::default_block;
 
 protected:
     unit_file(int unit, std::string path, int fd);  // an already open descriptor (the console)
@@ -101,29 +93,29 @@ protected:
 private:
     friend class record_room;
     void append(std::string_view head, std::string_view tail = {});  // one call's bytes, whole
-    bool flush_locked();                                             // false when the operating system refused a write
-    bool make_room_locked(size_t size);                              // flushes and grows the buffer for size more bytes
-    size_t read_some(char* dest, size_t size);  // one read of the system, retried when interrupted; 0 at the end
-    bool fill_read_buffer();
     [[noreturn]] void write_failed();
+    [[noreturn]] void read_failed();
+    template <typename T>
+    T checked(T result) {
+        if (in_.failed()) read_failed();
+        return result;
+    }
 
-    int unit_;
-    std::string path_;
     int fd_ = -1;
-    bool cut_pending_ = true;  // first write still has to cut the file
-    bool written_ = false;     // the run has written to the file
     bool is_console_ = false;
-    bool failed_ = false;  // a write was refused (set and read under lock_)
-    bool ended_ = false;   // the run end has completed the file (under lock_)
-    std::mutex lock_;
-    char* out_ = nullptr;  // write buffer, allocated at the first write
-    size_t out_capacity_ = 0, out_used_ = 0;
-    char* in_ = nullptr;  // read buffer, allocated at the first read
-    size_t read_capacity_ = read_buffer_size;
-    size_t in_pos_ = 0, in_end_ = 0;
-    bool in_eof_ = false;
-    bool line_cut_ = false;  // the last read_line left the rest of its line unread
+    std::mutex lock_;  // held around every use of out_
+    file_writer out_;
+    byte_source in_{out_of_memory};
+    line_reader lines_{in_};
 };
+
+/// Fatal error 24 of a read that meets the end of the file where the caller
+/// has no end branch.
+[[noreturn]] void fatal_end_of_file(const unit_file& file);
+
+/// Fatal error 64 of a value that cannot be converted to its item (a
+/// free-format value, a column of genotypes.true).
+[[noreturn]] void fatal_conversion_error(const unit_file& file);
 
 /// Room for one whole line or record of at most size bytes, formatted in
 /// place in the file's buffer. The file's lock is held for as long as the room

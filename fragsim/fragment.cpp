@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/free_format_writer.h"
 #include "common/prefetch.h"
+#include "common/run_end.h"
 
 namespace fragsim {
 

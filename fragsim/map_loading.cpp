@@ -6,6 +6,7 @@
 #include "common/fixed_width.h"
 #include "common/free_format_writer.h"
 #include "common/reference_map_file.h"
+#include "common/run_end.h"
 #include "fragsim/fragsim.h"
 #include "fragsim/random_stream.h"
 

@@ -17,6 +17,7 @@
 
 #include "common/fixed_width.h"
 #include "common/free_format_writer.h"
+#include "common/run_end.h"
 #include "common/thread_team.h"
 #include "fragsim/read_batch.h"
 

@@ -1,6 +1,6 @@
-// "%4.3f" and "%d" without printf: a real rounded to thousandths in exact
-// integer arithmetic (to_chars for the integers beyond 2^52), the C library's
-// texts of not-a-number and the infinities, the field width of four.
+// "%4.3f" without printf: a real rounded to thousandths in exact integer
+// arithmetic (to_chars for the integers beyond 2^52), the C library's texts
+// of not-a-number and the infinities, the field width of four.
 #include "genocall/number_format.h"
 
 #include <charconv>
@@ -57,7 +57,5 @@ char* put_fixed3(char* out, double v) {
     out[3] = static_cast<char>('0' + decimals % 10);
     return out + 4;
 }
-
-char* put_int(char* out, int32_t v) { return std::to_chars(out, out + 12, v).ptr; }
 
 }  // namespace genocall

@@ -26,12 +26,12 @@ static_assert(sizeof(usage_text) - 1 == 144);
 
 bool begins_with_two_dashes(const char* a) { return a[0] == '-' && a[1] == '-'; }
 
-// The usage text and its line feed, and the end of the run: what a command
-// line with nothing to parse gets.
-[[noreturn]] void print_options() { stop_run("%s\n", usage_text); }
+// The usage text and its line feed, the message of a command line with
+// nothing to parse.
+bool print_options() { return fail("%s\n", usage_text); }
 
 // The line of an argument that is not an option, then the usage text.
-[[noreturn]] void unrecognized_option(const char* a) { stop_run("\n\nUnrecognized option %s %s\n", a, usage_text); }
+bool unrecognized_option(const char* a) { return fail("\n\nUnrecognized option %s %s\n", a, usage_text); }
 
 enum class option_kind { file_name, error_rate, min_depth, flag };
 
@@ -67,8 +67,8 @@ const option_entry* find_option(const char* a) {
 }
 
 // Parses the one value of a one-value option into its field and writes its
-// echo line.
-void take_value(const option_entry& entry, const char* value, runtime_options& opt) {
+// echo line; false after the message of a value that is not one.
+bool take_value(const option_entry& entry, const char* value, runtime_options& opt) {
     switch (entry.kind) {
         case option_kind::file_name: {
             char*& field = opt.*entry.file_name;
@@ -80,18 +80,19 @@ void take_value(const option_entry& entry, const char* value, runtime_options& o
         case option_kind::error_rate:
             // A word would read as 0 and make every posterior not a number.
             if (!read_whole_real(value, opt.*entry.real))
-                stop_run("\nERROR: --%s %s is not a number\n", entry.name, value);
+                return fail("\nERROR: --%s %s is not a number\n", entry.name, value);
             std::printf("\n--%s: TRUE %f ", entry.name, opt.*entry.real);
             break;
         case option_kind::min_depth:
             // Cut to 32 bits, 2147483648 would turn into a negative minimum.
             if (!read_whole_int32(value, opt.*entry.integer))
-                stop_run("\nERROR: --%s %s is not a whole number from %d to %d\n", entry.name, value, INT32_MIN,
-                         INT32_MAX);
+                return fail("\nERROR: --%s %s is not a whole number from %d to %d\n", entry.name, value, INT32_MIN,
+                            INT32_MAX);
             std::printf("\n--%s: TRUE %d ", entry.name, opt.*entry.integer);
             break;
         case option_kind::flag: break;
     }
+    return true;
 }
 
 // Sets a flag and writes its echo line.
@@ -100,13 +101,13 @@ void set_flag(const option_entry& entry, runtime_options& opt) {
     std::printf("\n--%s: TRUE ", entry.name);
 }
 
-[[noreturn]] void wrong_value_count(const option_entry& entry, int found) {
+bool wrong_value_count(const option_entry& entry, int found) {
     if (entry.kind == option_kind::file_name)
-        stop_run_on_stderr("\n--%s Expecting 1 argument : found %d \n", entry.name, found);
-    if (entry.kind == option_kind::error_rate) stop_run("\nError: --error expecting 1 argument: found %d\n", found);
+        return fail_on_stderr("\n--%s Expecting 1 argument : found %d \n", entry.name, found);
+    if (entry.kind == option_kind::error_rate) return fail("\nError: --error expecting 1 argument: found %d\n", found);
     if (entry.kind == option_kind::min_depth)
-        stop_run("\nError: --missing_min_read_depth expecting 1 argument: found %d\n", found);
-    stop_run("\nError: --%s expecting 0 arguments: found %d\n", entry.name, found);  // a flag
+        return fail("\nError: --missing_min_read_depth expecting 1 argument: found %d\n", found);
+    return fail("\nError: --%s expecting 0 arguments: found %d\n", entry.name, found);  // a flag
 }
 
 }  // namespace
@@ -143,8 +144,8 @@ int count_number_option_arguments(int n, char** list) {
     return count;
 }
 
-void runtime_options_string(int count, char** args, runtime_options& opt) {
-    if (count < 2) print_options();  // nothing to parse
+bool runtime_options_string(int count, char** args, runtime_options& opt) {
+    if (count < 2) return print_options();  // nothing to parse
     opt.input_argv = static_cast<char**>(allocate_or_stop(static_cast<size_t>(count) + 1, sizeof(char*)));
     for (int i = 0; i < count; ++i) opt.input_argv[i] = copy_text(args[i]);
     opt.input_argc = count;
@@ -154,22 +155,23 @@ void runtime_options_string(int count, char** args, runtime_options& opt) {
     int i = 1;
     do {
         const char* a = argv[i];
-        if (!begins_with_two_dashes(a)) unrecognized_option(a);
+        if (!begins_with_two_dashes(a)) return unrecognized_option(a);
         --n;
         const option_entry* entry = find_option(a);
-        if (entry == nullptr) unrecognized_option(a);
+        if (entry == nullptr) return unrecognized_option(a);
         const int c = count_number_option_arguments(n, argv + i);
         if (entry->kind == option_kind::flag) {
-            if (c != 0) wrong_value_count(*entry, c);
+            if (c != 0) return wrong_value_count(*entry, c);
             set_flag(*entry, opt);
             i += 1;
         } else {
-            if (c != 1) wrong_value_count(*entry, c);
-            take_value(*entry, argv[i + 1], opt);
+            if (c != 1) return wrong_value_count(*entry, c);
+            if (!take_value(*entry, argv[i + 1], opt)) return false;
             --n;
             i += 2;
         }
     } while (n > 1);
+    return true;
 }
 
 void refuse_console_on_named_files(int count, char** args) {
@@ -198,14 +200,15 @@ void print_unset_flags(const runtime_options& opt) {
     std::printf("\n");
 }
 
-void check_required_options(const runtime_options& opt) {
-    if (opt.variant_input_filename == nullptr) stop_run("\nERROR: --variant_input_filename option expected\n");
-    if (opt.readdepth_input_filename == nullptr) stop_run("\nERROR: --readdepth_input_filename option expected\n");
+bool check_required_options(const runtime_options& opt) {
+    if (opt.variant_input_filename == nullptr) return fail("\nERROR: --variant_input_filename option expected\n");
+    if (opt.readdepth_input_filename == nullptr) return fail("\nERROR: --readdepth_input_filename option expected\n");
     if (opt.frequency_input_filename == nullptr) {
         std::printf("\nWARNING: No prior frequency file provided.");
         std::printf("\nUsing prior frequency 0.5 for each allele.\n");
     }
-    if (opt.vcf_output_filename == nullptr) stop_run("\nERROR: --vcf_output_filename option expected\n");
+    if (opt.vcf_output_filename == nullptr) return fail("\nERROR: --vcf_output_filename option expected\n");
+    return true;
 }
 
 void check_error_rate(runtime_options& opt) {

@@ -38,12 +38,11 @@ int count_number_option_arguments(int n, char** list);
 char** copy_arguments(int count, char** args);
 
 /// Parses args[1..count-1] into opt, writing each option's echo line as it is
-/// parsed; on any error writes its message and ends the run with status 1.
-/// No argument, or one that is not an option, ends it after the usage text
-/// and "\n".
+/// parsed; at any error writes its message and gives false. No argument, or
+/// one that is not an option, gives the usage text and "\n" as its message.
 /// The error rate must be a number written whole, the minimum depth a whole
 /// number in 32 bits.
-void runtime_options_string(int count, char** args, runtime_options& opt);
+[[nodiscard]] bool runtime_options_string(int count, char** args, runtime_options& opt);
 
 /// Before anything is written: stops the run with status 1 when standard
 /// output or standard error is a file that a file option of args names,
@@ -58,8 +57,8 @@ void print_compile_stamp(const char* build_date, const char* build_time);
 void print_unset_flags(const runtime_options& opt);
 
 /// The required-option checks in their order, with the frequency-file warning;
-/// a missing required option ends the run with status 1.
-void check_required_options(const runtime_options& opt);
+/// false after the message of a missing required option.
+[[nodiscard]] bool check_required_options(const runtime_options& opt);
 
 /// Replaces an error rate of 0 or below, above 0.99 or not a number by 0.001,
 /// writing the error-rate line.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/fixed_width.h"
 #include "genocall/run_stop.h"
 
 namespace genocall {
@@ -47,9 +48,9 @@ char* put_sample_field(char* out, uint8_t r, uint8_t a, const read_likelihoods& 
     }
     if (layout.with_dp) {
         *out++ = ':';
-        out = put_int(out, r);
+        out = common::put_int(out, r);
         *out++ = ',';
-        out = put_int(out, a);
+        out = common::put_int(out, a);
     }
     return out;
 }

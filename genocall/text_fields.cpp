@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "common/byte_source.h"
 #include "genocall/run_stop.h"
 
 namespace genocall {
@@ -31,27 +33,23 @@ int split_tokens(char* text, char** tokens, int max) {
     return count;
 }
 
-int32_t count_lines(const char* path) {
-    FILE* file = std::fopen(path, "r");
-    if (file == nullptr) stop_run("\nERROR: input_file %s failed to open\n", path);
+bool count_lines(const char* path, int32_t& lines) {
+    common::byte_source file(stop_insufficient_memory);
+    if (!file.open(path, common::source_form::plain, size_t{1} << 16))
+        return fail("\nERROR: input_file %s failed to open\n", path);
     // Lines of any length count once: the line feeds, plus a last line without one.
-    static constexpr size_t block_size = 1 << 16;
-    char* block = static_cast<char*>(allocate_unfilled_or_stop(block_size));
-    int64_t lines = 0;
+    int64_t count = 0;
     char last = '\n';
-    size_t got;
-    while ((got = std::fread(block, 1, block_size, file)) > 0) {
-        for (const char* c = block; (c = static_cast<const char*>(std::memchr(c, '\n', block + got - c))) != nullptr;
-             ++c)
-            ++lines;
-        last = block[got - 1];
+    for (std::string_view w; !(w = file.window()).empty(); file.take(w.size())) {
+        const char* const end = w.data() + w.size();
+        for (const char* c = w.data(); (c = static_cast<const char*>(std::memchr(c, '\n', end - c))) != nullptr; ++c)
+            ++count;
+        last = w.back();
     }
-    if (last != '\n') ++lines;
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    std::free(block);
-    if (failed) stop_run("\nERROR: input_file %s read error\n", path);
-    return static_cast<int32_t>(lines);
+    if (last != '\n') ++count;
+    if (file.failed()) return fail("\nERROR: input_file %s read error\n", path);
+    lines = static_cast<int32_t>(count);
+    return true;
 }
 
 bool read_leading_int32(const char* token, int32_t& value) {

@@ -9,9 +9,10 @@ namespace genocall {
 /// with a zero byte in place; gives the number of tokens found.
 int split_tokens(char* text, char** tokens, int max);
 
-/// The number of lines of a file (a last line without a line feed counts);
-/// a file that cannot be opened writes "\nERROR: input_file %s failed to open\n" and ends the run.
-int32_t count_lines(const char* path);
+/// The number of lines of a file (a last line without a line feed counts)
+/// into lines; false after the message of a file that cannot be opened
+/// ("\nERROR: input_file %s failed to open\n") or read.
+[[nodiscard]] bool count_lines(const char* path, int32_t& lines);
 
 /// atol of a token: leading white space, an optional sign and the decimal
 /// digits that follow, the rest ignored; 0 when there are none. false when

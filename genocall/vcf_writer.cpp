@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
-#include <sys/stat.h>
-
+#include "common/file_identity.h"
+#include "common/fixed_width.h"
 #include "genocall/number_format.h"
 #include "genocall/run_stop.h"
 #include "genocall/sample_fields.h"
@@ -17,34 +18,23 @@ namespace genocall {
 
 namespace {
 
-constexpr size_t output_buffer_size = size_t{1} << 20;
+bool write_failed(const vcf_file& vcf) { return fail("\nERROR: vcf output file %s write failed\n", vcf.name); }
 
-[[noreturn]] void write_failed(const vcf_file& vcf) {
-    stop_run("\nERROR: vcf output file %s write failed\n", vcf.name);
-}
-
-void flush(vcf_file& vcf) {
-    if (vcf.length > 0 && std::fwrite(vcf.buffer, 1, vcf.length, vcf.file) != vcf.length) write_failed(vcf);
-    vcf.length = 0;
-}
-
-void make_room(vcf_file& vcf, size_t room) {
-    if (vcf.capacity - vcf.length < room) flush(vcf);
+// Texts and numbers go into the writer's buffer; after a failed write they
+// never reach the file, and the caller asks the writer whether one failed. A
+// buffer that cannot be had ends the run.
+char* room(vcf_file& vcf, size_t size) {
+    char* room = vcf.out.room(size);
+    if (room == nullptr && !vcf.out.failed()) stop_insufficient_memory();
+    return room;
 }
 
 void put(vcf_file& vcf, std::string_view text) {
-    while (!text.empty()) {
-        if (vcf.length == vcf.capacity) flush(vcf);
-        const size_t part = std::min(text.size(), vcf.capacity - vcf.length);
-        std::memcpy(vcf.buffer + vcf.length, text.data(), part);
-        vcf.length += part;
-        text.remove_prefix(part);
-    }
+    if (!vcf.out.append(text) && !vcf.out.failed()) stop_insufficient_memory();
 }
 
 void put_number(vcf_file& vcf, int32_t v) {
-    make_room(vcf, 12);
-    vcf.length = static_cast<size_t>(put_int(vcf.buffer + vcf.length, v) - vcf.buffer);
+    if (char* at = room(vcf, 12)) vcf.out.commit(static_cast<size_t>(common::put_int(at, v) - at));
 }
 
 void put_format_line(vcf_file& vcf, const char* key, const char* number, const char* type, const char* description) {
@@ -61,9 +51,9 @@ void put_format_line(vcf_file& vcf, const char* key, const char* number, const c
 
 // Opening the VCF file empties it, so a name that reaches an input (the same
 // name, another path, a symbolic or a hard link) is refused before the open.
-void refuse_output_that_is_an_input(const runtime_options& opt) {
-    struct stat output;
-    if (stat(opt.vcf_output_filename, &output) != 0) return;  // not there yet: no input
+bool refuse_output_that_is_an_input(const runtime_options& opt) {
+    const std::optional<common::file_identity> output = common::identity_of(opt.vcf_output_filename);
+    if (!output) return true;  // not there yet: no input
     const struct {
         const char* option;
         const char* name;
@@ -73,12 +63,11 @@ void refuse_output_that_is_an_input(const runtime_options& opt) {
         {"--readdepth_input_filename", opt.readdepth_input_filename},
     };
     for (const auto& input : inputs) {
-        struct stat in;
-        if (input.name == nullptr || stat(input.name, &in) != 0) continue;
-        if (in.st_dev == output.st_dev && in.st_ino == output.st_ino)
-            stop_run("\nERROR: --vcf_output_filename %s is the same file as %s %s\n", opt.vcf_output_filename,
-                     input.option, input.name);
+        if (input.name != nullptr && common::identity_of(input.name) == output)
+            return fail("\nERROR: --vcf_output_filename %s is the same file as %s %s\n", opt.vcf_output_filename,
+                        input.option, input.name);
     }
+    return true;
 }
 
 // Completes the header line: a column per sample, then the line end.
@@ -153,14 +142,10 @@ void copy_count_columns(const sample_table& samples, int32_t first, int32_t coun
 
 }  // namespace
 
-vcf_file start_vcf(const runtime_options& opt) {
-    refuse_output_that_is_an_input(opt);
-    vcf_file vcf;
+bool start_vcf(const runtime_options& opt, vcf_file& vcf) {
+    if (!refuse_output_that_is_an_input(opt)) return false;
     vcf.name = opt.vcf_output_filename;
-    vcf.file = std::fopen(vcf.name, "w");
-    if (vcf.file == nullptr) stop_run("\nERROR: vcf output file %s failed to open\n", vcf.name);
-    vcf.buffer = static_cast<char*>(allocate_or_stop(output_buffer_size, 1));
-    vcf.capacity = output_buffer_size;
+    if (!vcf.out.create(vcf.name)) return fail("\nERROR: vcf output file %s failed to open\n", vcf.name);
 
     put(vcf, "##fileformat=VCFv4.1\n");
     // GT is declared a String, the type VCF reserves for it: readers reject
@@ -174,12 +159,10 @@ vcf_file start_vcf(const runtime_options& opt) {
     put(vcf, "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT");
     // These lines reach the file now, so a failure while reading the
     // read-depth file leaves them there.
-    flush(vcf);
-    if (std::fflush(vcf.file) != 0) write_failed(vcf);
-    return vcf;
+    return vcf.out.flush() || write_failed(vcf);
 }
 
-void write_vcf_body(vcf_file& vcf, const runtime_options& opt, const marker_table& markers,
+bool write_vcf_body(vcf_file& vcf, const runtime_options& opt, const marker_table& markers,
                     const sample_table& samples) {
     write_sample_columns(vcf, samples);
     const field_layout layout = make_field_layout(opt);
@@ -190,34 +173,32 @@ void write_vcf_body(vcf_file& vcf, const runtime_options& opt, const marker_tabl
     uint16_t* columns =
         static_cast<uint16_t*>(allocate_or_stop(static_cast<size_t>(block) * static_cast<size_t>(n), sizeof(uint16_t)));
     field_cache cache = make_field_cache(n);
-    for (int32_t first = 0; first < markers.markers; first += block) {
+    for (int32_t first = 0; first < markers.markers && !vcf.out.failed(); first += block) {
         const int32_t count = std::min(block, markers.markers - first);
         copy_count_columns(samples, first, count, columns);
-        for (int32_t b = 0; b < count; ++b) {
+        for (int32_t b = 0; b < count && !vcf.out.failed(); ++b) {
             const int32_t k = first + b;
             put_fixed_columns(vcf, markers, k, format_column);
             start_marker(cache, k, markers.frequency[k]);
             const uint16_t* column = columns + static_cast<size_t>(b) * static_cast<size_t>(n);
             for (int32_t j = 0; j < n; ++j) {
-                make_room(vcf, sample_field_room);
-                char* out = put_cached_field(cache, column[j], vcf.buffer + vcf.length, layout);
-                vcf.length = static_cast<size_t>(out - vcf.buffer);
+                char* at = room(vcf, sample_field_room);
+                if (at == nullptr) break;
+                vcf.out.commit(static_cast<size_t>(put_cached_field(cache, column[j], at, layout) - at));
             }
             put(vcf, "\n");
         }
     }
     free_field_cache(cache);
     std::free(columns);
+    return !vcf.out.failed() || write_failed(vcf);
 }
 
-void close_vcf(vcf_file& vcf) {
-    flush(vcf);
-    // A full disk may show only here, when the last block is written out.
-    const bool failed = std::ferror(vcf.file) != 0;
-    if (std::fclose(vcf.file) != 0 || failed) stop_run("\nERROR: vcf output file %s failed to close\n", vcf.name);
-    vcf.file = nullptr;
-    std::free(vcf.buffer);
-    vcf.buffer = nullptr;
+bool close_vcf(vcf_file& vcf) {
+    if (!vcf.out.flush()) return write_failed(vcf);
+    // Some file systems report a failed write only when the file is closed.
+    if (!vcf.out.close()) return fail("\nERROR: vcf output file %s failed to close\n", vcf.name);
+    return true;
 }
 
 }  // namespace genocall

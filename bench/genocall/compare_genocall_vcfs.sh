@@ -8,10 +8,13 @@
 # (default 300 samples x 20,000 markers; 2000 50000 is the benchmark's):
 #   bench   the benchmark's inputs as they are: depths 0 to 15, zero depth,
 #           missing calls;
-#   edge    the same with frequencies of 0, 1, out of 0..1, nan and inf
-#           (not-a-number posteriors, and posteriors far outside 0..1) on
+#   edge    the same with frequencies of 0, 1, out of 0..1, nan and inf on
 #           every third marker, and the count characters C, D, E and F turned
-#           into Z, z, the byte 0xFF and / (counts 35, 67, 207 and 255).
+#           into Z, z, the byte 0xFF and / (counts 35, 67, 207 and 255); a
+#           frequency outside 0..1 stops the run before the VCF file is
+#           made, so these runs compare the stop;
+#   edge01  the edge counts with frequencies of 0, 1 and 0.5 on every third
+#           marker, which the runs take.
 # Each set runs with no flag, with each flag alone and with all three; with
 # error rates 0.001 and 0 (replaced by 0.001, as every rate outside
 # (0, 0.99] is); with minimum depths 1 and -1; the edge set also through a
@@ -38,6 +41,10 @@ awk '{ if (NR % 3 == 0) { split("0 1 1.5 -0.2 nan inf 1e8 -3.5e5 12345.678", v, 
   bench/frequencies.txt > edge/frequencies.txt
 tr 'CDEF' 'Zz\377/' < bench/readdepth.txt > edge/readdepth.txt
 gzip -1 -c edge/readdepth.txt > edge/readdepth.txt.gz
+mkdir -p edge01
+cp edge/variants.txt edge/readdepth.txt edge/readdepth.txt.gz edge01/
+awk '{ if (NR % 3 == 0) { split("0 1 0.5", v, " "); $3 = v[(NR / 3) % 3 + 1] } print }' \
+  bench/frequencies.txt > edge01/frequencies.txt
 
 mask() { sed 's/^Compile Timestamp: .*:.* $/Compile Timestamp: <masked> /'; }
 flag_sets=("" "--write_genotype_probabilities" "--write_dosage" "--write_allele_depth"
@@ -59,7 +66,7 @@ compare() {
     eval "status_$which=$?"
     set -e
     mask < raw.out > "$which.out"
-    mv calls.vcf "$which.vcf"
+    if [ -f calls.vcf ]; then mv calls.vcf "$which.vcf"; else echo "<no VCF file>" > "$which.vcf"; fi
   done
   compared=$((compared + 1))
   if [ "$status_old" != "$status_new" ] || ! cmp -s old.out new.out || ! cmp -s old.vcf new.vcf; then
@@ -71,7 +78,7 @@ compare() {
   rm -f old.vcf new.vcf old.out new.out raw.out
 }
 
-for set in bench edge; do
+for set in bench edge edge01; do
   for flags in "${flag_sets[@]}"; do
     # shellcheck disable=SC2086 # the flags are words
     compare "$set" readdepth.txt $flags
@@ -85,5 +92,7 @@ for set in bench edge; do
 done
 # shellcheck disable=SC2086
 compare edge readdepth.txt.gz ${flag_sets[4]}
+# shellcheck disable=SC2086
+compare edge01 readdepth.txt.gz ${flag_sets[4]}
 echo "$compared runs compared, $failed different"
 [ "$failed" -eq 0 ]

@@ -9,11 +9,9 @@
 
 #include "fuzz_support.h"
 #include "genocall/readdepth_input.h"
-#include "genocall/run_stop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::init();
-    genocall::set_stop_hook(fuzz_support::throw_stop);
     if (size == 0) return 0;
     const int form = data[0] & 3;
     const int32_t line_count = (data[0] >> 2) + 1;
@@ -29,16 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     genocall::runtime_options opt;
     opt.readdepth_input_filename = form == 0 ? plain_name : gz_name;
-    // A stopped run leaves what it holds in the table: released either way,
-    // so the leak check sees only what the reader itself loses.
+    // A reader that fails leaves what it holds in the table: released either
+    // way, so the leak check sees only what the reader itself loses.
     genocall::sample_table samples;
-    try {
-        genocall::open_depth_file(opt, samples);
-        genocall::read_depth_lines(opt, line_count, samples);
-    } catch (const fuzz_support::run_ended&) {
-    }
+    if (genocall::open_depth_file(opt, samples)) (void)genocall::read_depth_lines(opt, line_count, samples);
     genocall::close_depth_file(samples);
     genocall::release_samples(samples);
-    fuzz_support::close_new_descriptors();
+    fuzz_support::expect_no_new_descriptors();
     return 0;
 }

@@ -8,11 +8,9 @@
 
 #include "fuzz_support.h"
 #include "genocall/marker_input.h"
-#include "genocall/run_stop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::init();
-    genocall::set_stop_hook(fuzz_support::throw_stop);
     if (size == 0) return 0;
     const bool with_frequencies = data[0] & 1;
     std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -24,14 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     genocall::runtime_options opt;
     opt.variant_input_filename = variant_name;
     opt.frequency_input_filename = with_frequencies ? frequency_name : nullptr;
-    // A stopped run leaves what it holds in the table: released either way,
-    // so the leak check sees only what the reader itself loses.
+    // A reader that fails leaves what it holds in the table: released either
+    // way, so the leak check sees only what the reader itself loses.
     genocall::marker_table markers;
-    try {
-        genocall::read_markers(opt, markers);
-    } catch (const fuzz_support::run_ended&) {
-    }
+    (void)genocall::read_markers(opt, markers);
     genocall::release_markers(markers);
-    fuzz_support::close_new_descriptors();
+    fuzz_support::expect_no_new_descriptors();
     return 0;
 }

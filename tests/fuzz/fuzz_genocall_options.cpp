@@ -7,11 +7,9 @@
 
 #include "fuzz_support.h"
 #include "genocall/options.h"
-#include "genocall/run_stop.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::init();
-    genocall::set_stop_hook(fuzz_support::throw_stop);
     std::vector<std::string> words{"genocall"};
     if (size > 0) {
         words.emplace_back();
@@ -27,16 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
     const int argc = static_cast<int>(words.size());
     genocall::runtime_options opt;
-    char** args = nullptr;
-    try {
-        args = genocall::copy_arguments(argc, argv.data());
-        genocall::runtime_options_string(argc, args, opt);
+    char** args = genocall::copy_arguments(argc, argv.data());
+    if (genocall::runtime_options_string(argc, args, opt)) {
         genocall::print_unset_flags(opt);
-        genocall::check_required_options(opt);
-        genocall::check_error_rate(opt);
-        genocall::print_call_thresholds(opt);
-    } catch (const fuzz_support::run_ended&) {
+        if (genocall::check_required_options(opt)) {
+            genocall::check_error_rate(opt);
+            genocall::print_call_thresholds(opt);
+        }
     }
-    if (args) genocall::release_options(opt, args, argc);
+    genocall::release_options(opt, args, argc);
     return 0;
 }

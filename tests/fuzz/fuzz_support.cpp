@@ -11,10 +11,15 @@
 
 #include "common/run_end.h"
 
+// The last step of every end of a kmerbank or fragsim run, in place of the
+// programs' own (process_exit.cpp, which this definition keeps out of the
+// link): the end has completed the files and written its messages, and the
+// target catches the exception and goes on with the next input.
+void common::leave_process(int status) { throw fuzz_support::run_ended{status}; }
+
 namespace fuzz_support {
 
 namespace {
-[[noreturn]] void throw_end(int status) { throw run_ended{status}; }
 
 std::set<int>& initial_descriptors() {
     static std::set<int> fds;
@@ -62,7 +67,6 @@ void init() {
     if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
     working_dir() = dir;
     std::atexit(remove_working_dir);
-    common::set_end_hook(throw_end);
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) {
         dup2(null, 1);
@@ -70,8 +74,6 @@ void init() {
     }
     initial_descriptors() = open_descriptors();
 }
-
-void throw_stop() { throw run_ended{1}; }
 
 void write_input(const std::string& name, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(name.c_str(), "wb");
@@ -89,6 +91,10 @@ void remove_input(const std::string& name) { unlink(name.c_str()); }
 void close_new_descriptors() {
     for (int fd : open_descriptors())
         if (!initial_descriptors().count(fd)) close(fd);
+}
+
+void expect_no_new_descriptors() {
+    if (open_descriptors() != initial_descriptors()) __builtin_trap();
 }
 
 }  // namespace fuzz_support

@@ -10,12 +10,12 @@
 // input is sound), writes nothing to standard error (no sanitizer report),
 // leaves every input as it was and the VCF lines it wrote in place.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "binary_inputs.h"
 #include "fault_table.h"
 #include "genocall_texts.h"
 #include "program_run.h"
@@ -36,6 +36,7 @@ using test_support::file_exists;
 using test_support::file_holding;
 using test_support::file_is;
 using test_support::full_disk_under;
+using test_support::gzip_member;
 using test_support::last_line_is;
 using test_support::last_line_starts_with;
 using test_support::last_text_line;
@@ -61,22 +62,6 @@ std::string depth_text(int samples) {
 }
 
 const std::string sound_depth = depth_text(3);
-
-std::string gzip(const std::string& text) {
-    uLongf size = compressBound(text.size()) + 64;
-    std::string out(size, '\0');
-    // A gzip stream (window bits 15 + 16), as gzip(1) writes it.
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 void write_inputs(const fs::path& dir) {
     write_file(dir / "variants.txt", variants_text);
@@ -263,7 +248,7 @@ std::vector<fault_case> output_naming_an_input() {
 }
 
 TEST(genocall_faults, end_to_end_table) {
-    const std::string gz = gzip(sound_depth);
+    const std::string gz = gzip_member(sound_depth);
     std::string bad_check = gz;
     bad_check[gz.size() - 8] ^= 1;  // the first byte of the CRC-32 trailer
     const std::vector<std::string> gz_args = args_for("depth.txt.gz");
@@ -441,7 +426,8 @@ TEST(genocall_faults, end_to_end_table) {
          .status = 1,
          .check = all_checks({last_line_is(gz_stop), vcf_holds_its_start()})},
         {.label = "gzip of three members",
-         .spoil = file_holding("depth.txt.gz", gzip("S1 P Q 1A1B\n") + gzip("S2 P Q 2A") + gzip("1B\nS3 P Q 3A1B\n")),
+         .spoil = file_holding("depth.txt.gz", gzip_member("S1 P Q 1A1B\n") + gzip_member("S2 P Q 2A") +
+                                                   gzip_member("1B\nS3 P Q 3A1B\n")),
          .args = gz_args,
          .status = 0,
          .check = vcf_is_sound()},
@@ -580,7 +566,7 @@ TEST(genocall_faults, end_to_end_table) {
          .check = all_checks({last_line_is("ERROR: readdepth depth.txt line 3: sample S1 is already on line 1"),
                               vcf_holds_its_start()})},
         {.label = "sample name twice in a gzip file",
-         .spoil = file_holding("depth.txt.gz", gzip("S1 P Q 0A1B\nS2 P Q 1A1B\nS2 P Q 2A1B\n")),
+         .spoil = file_holding("depth.txt.gz", gzip_member("S1 P Q 0A1B\nS2 P Q 1A1B\nS2 P Q 2A1B\n")),
          .args = gz_args,
          .status = 1,
          .check = all_checks({last_line_is("ERROR: readdepth depth.txt.gz line 3: sample S2 is already on line 2"),
@@ -656,7 +642,7 @@ TEST(genocall_faults, end_to_end_table) {
 
 TEST(genocall_faults, gzip_depth_file_cut_at_every_byte) {
     const std::string text = depth_text(40);
-    const std::string gz = gzip(text);
+    const std::string gz = gzip_member(text);
     const auto dir = test_support::make_scratch_dir("genocall_fault_gzip_cut");
     write_inputs(dir);
     for (size_t cut = 1; cut < gz.size(); ++cut) {

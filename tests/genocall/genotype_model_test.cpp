@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/float_mode.h"
 #include "genocall/genotype_model.h"
-#include "genocall/run_stop.h"
 #include "genocall_texts.h"
 
 namespace {
@@ -25,7 +25,7 @@ struct sample_case {
 };
 
 TEST(genotype_model, sample_fields_match_the_worked_table) {
-    genocall::set_flush_to_zero();
+    common::set_flush_to_zero();
     const std::vector<sample_case> cases = {
         {0.001, 0.5, 1, 6, 0, "0/0", "0.970,0.030,0.000", "0.030"},
         {0.001, 0.5, 1, 5, 0, "./.", "0.941,0.059,0.000", "0.059"},

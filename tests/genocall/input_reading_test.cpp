@@ -1,10 +1,14 @@
-// Tokens, whole-line reads, line counts and depth characters.
+// Tokens, line counts and depth characters; the readers' failures given
+// back to their caller.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "genocall/line_reader.h"
+#include "binary_inputs.h"
+#include "genocall/marker_input.h"
 #include "genocall/readdepth_input.h"
 #include "genocall/text_fields.h"
 #include "program_run.h"
@@ -34,33 +38,89 @@ TEST(decode_depth_char, follows_both_arms) {
     EXPECT_EQ(207, genocall::decode_depth_char(static_cast<char>(0xFF)));
 }
 
-TEST(read_line, reads_long_lines_whole_and_drops_line_ends) {
-    const auto dir = test_support::make_scratch_dir("genocall.read_line");
-    // Longer than the buffer and than a read block, with NUL bytes inside:
-    // still one line.
-    std::string long_line(600000, 'x');
-    long_line[3] = '\0';
-    long_line[300000] = '\0';
-    test_support::write_file(dir / "t", "a b\r\n" + long_line + "\n\nlast\r");
-    genocall::text_source source;
-    ASSERT_TRUE(genocall::open_text_source(source, (dir / "t").c_str(), 0));
-    genocall::line_buffer line = genocall::make_line_buffer(8);
-    std::vector<std::string> lines;
-    while (genocall::read_line(source, line)) lines.emplace_back(line.data, line.length);
-    EXPECT_FALSE(genocall::read_failed(source));
-    EXPECT_TRUE(genocall::close_text_source(source));
-    genocall::free_line_buffer(line);
-    EXPECT_EQ((std::vector<std::string>{"a b", long_line, "", "last"}), lines);
-    EXPECT_EQ(4, genocall::count_lines((dir / "t").c_str()));
-}
-
 TEST(count_lines, counts_lines_of_any_length) {
     const auto dir = test_support::make_scratch_dir("genocall.count_lines");
-    const std::vector<std::pair<std::string, int>> cases = {
-        {"", 0}, {"\n", 1}, {"a", 1}, {"a\nb", 2}, {"a\nb\n", 2}, {std::string(30000, 'y') + "\nz\n", 2}};
+    const std::vector<std::pair<std::string, int>> cases = {{"", 0},
+                                                            {"\n", 1},
+                                                            {"a", 1},
+                                                            {"a\nb", 2},
+                                                            {"a\nb\n", 2},
+                                                            {std::string(30000, 'y') + "\nz\n", 2},
+                                                            {std::string(200000, 'y') + "\r\n\nlast\r", 3}};
     for (const auto& [text, lines] : cases) {
         test_support::write_file(dir / "c", text);
-        EXPECT_EQ(lines, genocall::count_lines((dir / "c").c_str())) << text.size() << " bytes";
+        int32_t counted = -1;
+        EXPECT_TRUE(genocall::count_lines((dir / "c").c_str(), counted));
+        EXPECT_EQ(lines, counted) << text.size() << " bytes";
+    }
+}
+
+int open_descriptors() {
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (readdir(d) != nullptr) ++n;
+    closedir(d);
+    return n;
+}
+
+// The marker, frequency and read-depth readers end no run: a failure comes
+// back as false, after its message, with the reader's files closed.
+TEST(readers, give_their_failures_back_with_their_files_closed) {
+    const auto dir = test_support::make_scratch_dir("genocall.reader_failures");
+    const std::string variants = "h\n1 1000 m1 0 x A G\n1 2000 m2 0 x C T\n";
+    const std::string frequencies = "1 1000 0.3\n1 2000 0.6\n";
+    const std::string depth = "S1 P Q 0A1B\nS2 P Q 1A1B\n";
+    const struct {
+        const char* label;
+        std::string variants, frequencies, depth_name, depth;
+        const char* message;  // the last line written; empty when the reading succeeds
+    } cases[] = {
+        {"sound", variants, frequencies, "d.txt", depth, ""},
+        {"variant line short", "h\n1 1000 m1 0 x A\n1 2000 m2 0 x C T\n", frequencies, "d.txt", depth,
+         "ERROR: variant_file v.txt line 2 has fewer than 7 columns"},
+        {"position past 32 bits", "h\n1 4294967297 m1 0 x A G\n1 2000 m2 0 x C T\n", frequencies, "d.txt", depth,
+         "ERROR: variant_file v.txt line 2: position 4294967297 does not fit in 32 bits"},
+        {"frequency a word", variants, "1 1000 0.3\n1 2000 abc\n", "d.txt", depth,
+         "ERROR: frequency file f.txt line 2: abc is not a number"},
+        {"counts differ", variants, "1 1000 0.3\n", "d.txt", depth, "ERROR: variant_file 2 frequency file 1 "},
+        {"sample twice", variants, frequencies, "d.txt", depth + "S1 P Q 2A1B\n",
+         "ERROR: readdepth d.txt line 3: sample S1 is already on line 1"},
+        {"depth code short", variants, frequencies, "d.txt", "S1 P Q 0A1\n",
+         "ERROR: readdepth d.txt line 1: depth code of 3 characters, 4 expected"},
+        {"gzip and trailing text", variants, frequencies, "d.txt.gz", test_support::gzip_member(depth) + "x",
+         "ERROR: readdepth d.txt.gz read error after line 2: trailing bytes are not gzip data"},
+        {"no sample", variants, frequencies, "d.txt", "", "ERROR: readdepth d.txt holds no sample"},
+    };
+    const std::string v = (dir / "v.txt").string(), f = (dir / "f.txt").string();
+    for (const auto& c : cases) {
+        test_support::write_file(v, c.variants);
+        test_support::write_file(f, c.frequencies);
+        const std::string d = (dir / c.depth_name).string();
+        test_support::write_file(d, c.depth);
+        // The messages name the files as given: run from the scratch directory.
+        genocall::runtime_options opt;
+        opt.variant_input_filename = const_cast<char*>("v.txt");
+        opt.frequency_input_filename = const_cast<char*>("f.txt");
+        opt.readdepth_input_filename = const_cast<char*>(c.depth_name.c_str());
+        const auto here = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        const int descriptors = open_descriptors();
+        testing::internal::CaptureStdout();
+        genocall::marker_table markers;
+        genocall::sample_table samples;
+        bool read = genocall::read_markers(opt, markers);
+        if (read) read = genocall::open_depth_file(opt, samples) && genocall::read_depth_lines(opt, 3, samples);
+        genocall::close_depth_file(samples);
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        genocall::release_markers(markers);
+        genocall::release_samples(samples);
+        std::filesystem::current_path(here);
+        EXPECT_EQ(read, std::string(c.message).empty()) << c.label;
+        if (!read) {
+            EXPECT_TRUE(out.ends_with(std::string("\n") + c.message + "\n")) << c.label << ": " << out;
+        }
+        EXPECT_EQ(open_descriptors(), descriptors) << c.label;
     }
 }
 

@@ -1,4 +1,4 @@
-// The VCF number fields against the C library's own "%4.3f" and "%d".
+// The VCF real fields against the C library's own "%4.3f".
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,15 +87,6 @@ TEST(put_fixed3, matches_snprintf_on_a_large_sweep) {
     }
     for (int e = -1074; e <= 1023; ++e) wrong += check(std::ldexp(1.0, e));
     EXPECT_EQ(0, wrong);
-}
-
-TEST(put_int, matches_snprintf) {
-    for (int32_t v : {0, 1, -1, 9, 10, 255, 1000, -2147483647 - 1, 2147483647}) {
-        char text[16];
-        char expected[16];
-        std::snprintf(expected, sizeof expected, "%d", v);
-        EXPECT_EQ(std::string(expected), std::string(text, genocall::put_int(text, v)));
-    }
 }
 
 }  // namespace

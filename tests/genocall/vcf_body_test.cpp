@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/float_mode.h"
 #include "genocall/genotype_model.h"
 #include "genocall/marker_input.h"
 #include "genocall/options.h"
@@ -139,7 +140,7 @@ std::string expected_body(const genocall::runtime_options& opt, const genocall::
 }
 
 TEST(vcf_body, matches_the_lines_written_sample_by_sample) {
-    genocall::set_flush_to_zero();
+    common::set_flush_to_zero();
     const auto dir = test_support::make_scratch_dir("genocall.vcf_body");
     const std::string path = (dir / "calls.vcf").string();
     int wide_fields = 0;
@@ -160,9 +161,10 @@ TEST(vcf_body, matches_the_lines_written_sample_by_sample) {
                 genocall::sample_table samples;
                 fill_tables(markers, samples);
                 const std::string expected = expected_body(opt, markers, samples, wide_fields);
-                genocall::vcf_file vcf = genocall::start_vcf(opt);
-                genocall::write_vcf_body(vcf, opt, markers, samples);
-                genocall::close_vcf(vcf);
+                genocall::vcf_file vcf;
+                ASSERT_TRUE(genocall::start_vcf(opt, vcf));
+                ASSERT_TRUE(genocall::write_vcf_body(vcf, opt, markers, samples));
+                ASSERT_TRUE(genocall::close_vcf(vcf));
                 genocall::release_markers(markers);
                 genocall::release_samples(samples);
                 const std::string written = test_support::read_file(path);

@@ -1,7 +1,7 @@
 #pragma once
-// Inputs of the map and simulation programs built as bytes: binary records
-// framed as the record files frame them, reference.unf of given chromosome
-// texts, and reproducible base texts.
+// Inputs of the programs built as bytes: binary records framed as the record
+// files frame them, reference.unf of given chromosome texts, reproducible
+// base texts, and gzip members.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,5 +25,8 @@ std::string reference_unf_of(const std::vector<std::string>& chromosomes);
 
 /// A reproducible text of n bases A, C, G and T.
 std::string random_bases(size_t n, uint32_t seed);
+
+/// text compressed into one gzip member, as gzip(1) writes it.
+std::string gzip_member(const std::string& text);
 
 }  // namespace test_support
