@@ -19,18 +19,36 @@ inline int decimal_digits(uint64_t v) {
     return n + (v >= 10) + (v >= 100) + (v >= 1000);
 }
 
+/// The two digits of 0..99, one pair after the other.
+inline constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+/// The decimal digits of v, two at a time, ending just before end; returns
+/// where they begin.
+inline char* put_digits_before(char* end, uint64_t v) {
+    for (; v >= 100; v /= 100) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * (v % 100), 2);  // one two-byte store
+    }
+    if (v >= 10) {
+        end -= 2;
+        std::memcpy(end, digit_pairs + 2 * v, 2);
+    } else {
+        *--end = static_cast<char>('0' + v);
+    }
+    return end;
+}
+
 /// An integer in as many characters as it needs, a minus sign when negative,
 /// into a char buffer (at most 20 characters); returns the end. The digits go
 /// straight to their places, with no call of the library.
 inline char* put_int(char* out, int64_t value) {
-    uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     char* const end = out + decimal_digits(mag) + (value < 0);
-    char* p = end;
-    do {
-        *--p = static_cast<char>('0' + mag % 10);
-        mag /= 10;
-    } while (mag != 0);
-    if (value < 0) *--p = '-';
+    if (value < 0) *out = '-';
+    put_digits_before(end, mag);
     return end;
 }
 
@@ -41,18 +59,12 @@ inline char* put_int(char* out, int64_t value) {
 inline char* put_fixed_int(char* out, int64_t value, int width) {
     if (width < 1) return out;
     const size_t w = static_cast<size_t>(width);
-    std::memset(out, ' ', w);
-    uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    char* p = out + w;
-    do {
-        if (p == out) return static_cast<char*>(std::memset(out, '*', w)) + w;
-        *--p = static_cast<char>('0' + mag % 10);
-        mag /= 10;
-    } while (mag != 0);
-    if (value < 0) {
-        if (p == out) return static_cast<char*>(std::memset(out, '*', w)) + w;
-        *--p = '-';
-    }
+    const uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const size_t n = static_cast<size_t>(decimal_digits(mag) + (value < 0));
+    if (n > w) return static_cast<char*>(std::memset(out, '*', w)) + w;
+    std::memset(out, ' ', w);  // whole: a width known where it is called makes this a store or two
+    char* const first = put_digits_before(out + w, mag);
+    if (value < 0) first[-1] = '-';
     return out + w;
 }
 
