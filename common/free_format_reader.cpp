@@ -24,8 +24,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 enum plain_class : uint8_t { value_byte, ends_value, not_plain };
 constexpr std::array<uint8_t, 256> plain_classes = [] {
     std::array<uint8_t, 256> t{};
-    for (const unsigned char c : {' ', '\t', '\r', ',', '/', '\n'}) t[c] = ends_value;
-    for (const unsigned char c : {'*', '\'', '"'}) t[c] = not_plain;
+    for (const char c : {' ', '\t', '\r', ',', '/', '\n'}) t[static_cast<unsigned char>(c)] = ends_value;
+    for (const char c : {'*', '\'', '"'}) t[static_cast<unsigned char>(c)] = not_plain;
     return t;
 }();
 uint8_t plain_class_of(char c) { return plain_classes[static_cast<unsigned char>(c)]; }

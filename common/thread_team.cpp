@@ -54,7 +54,8 @@ void* wait_at_gate(void* gate) {
 // The stack size of the runtime's threads: OMP_STACKSIZE, or the system's
 // default for a new thread.
 size_t thread_stack_size() {
-    if (const size_t asked = runtime_stack_size(); asked > 0) return std::max<size_t>(asked, PTHREAD_STACK_MIN);
+    if (const size_t asked = runtime_stack_size(); asked > 0)
+        return std::max(asked, static_cast<size_t>(PTHREAD_STACK_MIN));
     size_t size = 0;
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) return 8u << 20;

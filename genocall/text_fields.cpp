@@ -42,7 +42,8 @@ bool count_lines(const char* path, int32_t& lines) {
     char last = '\n';
     for (std::string_view w; !(w = file.window()).empty(); file.take(w.size())) {
         const char* const end = w.data() + w.size();
-        for (const char* c = w.data(); (c = static_cast<const char*>(std::memchr(c, '\n', end - c))) != nullptr; ++c)
+        for (const char* c = w.data();
+             (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<size_t>(end - c)))) != nullptr; ++c)
             ++count;
         last = w.back();
     }

@@ -23,7 +23,7 @@ namespace {
 constexpr int8_t not_base = -2, break_byte = -1;
 constexpr std::array<int8_t, 256> byte_classes() {
     std::array<int8_t, 256> k{};
-    for (int b = 0; b < 256; ++b) k[b] = b > 'Z' ? break_byte : not_base;
+    for (size_t b = 0; b < 256; ++b) k[b] = b > 'Z' ? break_byte : not_base;
     k['N'] = break_byte;
     k['A'] = 0;
     k['C'] = 1;
