@@ -137,10 +137,14 @@ private:
 
     // Under the lock: the most urgent job there is, taken, or only found
     // when take is false. A planner is kept busy: it alone fixes where its
-    // source's draws go, and every other job waits on it. A source's next
+    // source's draws go, and every other job waits on it; of several, the
+    // one furthest behind goes first, so that sources that share the threads
+    // advance together and none is left to finish alone. A source's next
     // batch is written as soon as it is built (it frees a slot and keeps the
-    // files in step); chunks are produced ahead of the planners; then batches
-    // are built; a new source is opened when nothing else is left to do.
+    // files in step); a new source is opened as soon as there is room for it
+    // (one opened only when nothing else is left would start late, and finish
+    // alone); chunks are produced ahead of the planners; then batches are
+    // built.
     job next_job(bool take) {
         job j;
         if (batch_slot* free = free_slot()) {
@@ -149,9 +153,7 @@ private:
             for (source_run& r : runs_) {
                 if (!r.active || r.all_planned) continue;
                 ++planners;
-                if (!r.planning &&
-                    (!best || r.batches_planned - r.batches_written < best->batches_planned - best->batches_written))
-                    best = &r;
+                if (!r.planning && (!best || r.batches_planned < best->batches_planned)) best = &r;
             }
             if (best) {
                 if (take) {
@@ -176,6 +178,17 @@ private:
                     return {job_kind::write, &r, &s, {}};
                 }
         }
+        if (next_source_ <= lc_.sources)
+            for (source_run& r : runs_)
+                if (!r.active) {
+                    if (take) {
+                        reset(r);
+                        r.K = next_source_++;
+                        r.active = true;
+                        r.planning = true;  // the opening sets up its planner
+                    }
+                    return {job_kind::open, &r, nullptr, {}};
+                }
         for (source_run& r : runs_)
             if (r.active && r.planner.READSTREAM.claim_locked(take ? &j.chunk : nullptr)) {
                 j.kind = job_kind::produce;
@@ -189,17 +202,6 @@ private:
             if (take) oldest->state = batch_state::building;
             return {job_kind::build, oldest->run, oldest, {}};
         }
-        if (next_source_ <= lc_.sources)
-            for (source_run& r : runs_)
-                if (!r.active) {
-                    if (take) {
-                        reset(r);
-                        r.K = next_source_++;
-                        r.active = true;
-                        r.planning = true;  // the opening sets up its planner
-                    }
-                    return {job_kind::open, &r, nullptr, {}};
-                }
         return j;
     }
 
