@@ -100,10 +100,6 @@ inline bool put_alternate(const variant_tables& var, int32_t v, const char* REF,
 
 }  // namespace
 
-// The cache lines of both ends of a fragment from start on chromosome c: they
-// lie apart in the map, so both are asked for at once rather than missed one
-// after the other. Of each end the first m + 64 positions the walk visits:
-// past them, the walk's own sequential reads are fetched ahead anyway.
 namespace {
 
 // The stretches of both ends of a fragment from start on chromosome c whose
@@ -122,6 +118,18 @@ fragment_ends ends_to_fetch(const fragment_inputs& in, int8_t c, int32_t start) 
     const int32_t far_start = std::max(start, start + L - m - d - 1);
     const int32_t far_end = static_cast<int32_t>(std::min<int64_t>({len, int64_t{start} + L - 1, far_start + span}));
     return {start, near_end, far_start, far_end};
+}
+
+// The positions of the two ends of a fragment from start that meets no
+// variant: the first maxlngth from start, and the last maxindel + maxlngth
+// up to start + fraglen - 1 (one stretch when the middle is not skipped).
+struct map_copy_ends {
+    int32_t near_to, far_from;  // near: start..near_to; far: far_from..start + L - 1
+};
+inline map_copy_ends ends_of(const fragment_inputs& in, int32_t start) {
+    const int32_t L = in.opt.fraglen, m = in.opt.maxlngth, d = in.var.maxindel;
+    if (L - d - 2 * m <= 1) return {start + L - 1, start + L};  // no skip: all of it is the near end
+    return {start + m - 1, start + L - d - m};
 }
 
 }  // namespace
@@ -159,10 +167,10 @@ void prefetch_variant_slots(const fragment_inputs& in, int8_t c, int32_t start) 
 void prefetch_bits_tested(const fragment_inputs& in, int8_t c, int32_t start) {
     // The stretches meets_no_variant tests, each a line or two of bits.
     const variant_positions::column_view VARNUM = in.map.VARNUM.column(c);
-    const int32_t L = in.opt.fraglen, m = in.opt.maxlngth, d = in.var.maxindel;
-    const int32_t near_to = L - d - 2 * m <= 1 ? start + L - 1 : start + m - 1;
-    VARNUM.prefetch_bits(start, near_to);
-    if (near_to < start + L - 1) VARNUM.prefetch_bits(start + L - d - m, start + L - 1);
+    const map_copy_ends e = ends_of(in, start);
+    const int32_t end = start + in.opt.fraglen - 1;
+    VARNUM.prefetch_bits(start, e.near_to);
+    if (e.far_from <= end) VARNUM.prefetch_bits(e.far_from, end);
 }
 
 namespace {
@@ -306,18 +314,6 @@ walk_end walk(const fragment_inputs& in, int32_t s, int32_t& allele_choice, Draw
     return n_count <= m ? walk_end::accepted : walk_end::too_many_n;
 }
 
-// The positions of the two ends of a fragment from start that meets no
-// variant: the first maxlngth from start, and the last maxindel + maxlngth
-// up to start + fraglen - 1 (one stretch when the middle is not skipped).
-struct map_copy_ends {
-    int32_t near_to, far_from;  // near: start..near_to; far: far_from..start + L - 1
-};
-inline map_copy_ends ends_of(const fragment_inputs& in, int32_t start) {
-    const int32_t L = in.opt.fraglen, m = in.opt.maxlngth, d = in.var.maxindel;
-    if (L - d - 2 * m <= 1) return {start + L - 1, start + L};  // no skip: all of it is the near end
-    return {start + m - 1, start + L - d - m};
-}
-
 // The 'N' the walk from start would count when it meets no variant, read
 // from the map only where a block of it holds one.
 int32_t map_copy_n_count(const fragment_inputs& in, int8_t c, int32_t start) {
@@ -341,20 +337,19 @@ int32_t map_copy_n_count(const fragment_inputs& in, int8_t c, int32_t start) {
 }
 
 int8_t build_fragment(const fragment_inputs& in, fragment_source& fs, work_arrays& work) {
-    const int32_t L = in.opt.fraglen;
     char* SEQ = work.SEQUENCE.data();
     int32_t* POS = work.POSITION.data();
     draws_from_stream draw{fs.streams.READSTREAM};
     for (int32_t failed = 0;; ++failed) {
         if (failed == max_failed_attempts) stop_on_failed_attempts(fs.source);
-        const int8_t c = draw_chromosome_of_out(in.map, fs.streams.READSTREAM.next_out());
-        const int32_t len = in.map.CHROLEN[c];
+        const int32_t out_c = fs.streams.READSTREAM.next_out();
         const double u_start = fs.streams.SITESTREAM.next();
         const int32_t haplotype = fs.streams.SITESTREAM.next() > 0.5 ? 2 : 1;
         // A chromosome shorter than the fragment has no start; the attempt is
         // dropped after its three draws, like any rejected attempt.
-        if (len < L) continue;
-        const int32_t start = start_of(len, L, u_start);
+        int8_t c;
+        int32_t start;
+        if (!attempt_place(in, out_c, u_start, c, start)) continue;
         build_bases bases{in.map.REFERENCE.column(c), SEQ, POS};
         if (walk(in, fs.source, fs.allele_choice, draw, c, start, haplotype, bases) == walk_end::accepted) return c;
     }
