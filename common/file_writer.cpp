@@ -13,7 +13,6 @@
 
 namespace common {
 
-namespace {
 bool write_all(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -25,6 +24,7 @@ bool write_all(int fd, const char* data, size_t size) {
     return true;
 }
 
+namespace {
 bool is_regular(int fd) {
     struct stat st {};
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

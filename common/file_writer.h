@@ -7,12 +7,13 @@
 // so that the end never cuts a record. The writer takes no lock: an owner
 // whose file other threads write holds its own around every call.
 #include <cstddef>
-#include <optional>
 #include <string_view>
 
-#include "common/file_identity.h"
-
 namespace common {
+
+/// Writes size bytes from data to fd whole, again where a write was
+/// interrupted or took only part; false when the system refuses.
+bool write_all(int fd, const char* data, size_t size);
 
 class file_writer {
 public:
@@ -34,8 +35,6 @@ public:
     /// Lets go of the file without writing what is buffered.
     void detach();
 
-    int fd() const { return fd_; }
-    std::optional<file_identity> identity() const { return identity_of(fd_); }
     bool failed() const { return failed_; }
 
     /// Appends the bytes of head and tail whole to the buffer, or, when they

@@ -12,6 +12,11 @@ namespace common {
 
 class unit_file;
 
+/// |value|, also of the most negative one.
+inline uint64_t magnitude(int64_t value) {
+    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
+
 /// Decimal digits of a magnitude.
 inline int decimal_digits(uint64_t v) {
     int n = 1;
@@ -45,7 +50,7 @@ inline char* put_digits_before(char* end, uint64_t v) {
 /// into a char buffer (at most 20 characters); returns the end. The digits go
 /// straight to their places, with no call of the library.
 inline char* put_int(char* out, int64_t value) {
-    const uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const uint64_t mag = magnitude(value);
     char* const end = out + decimal_digits(mag) + (value < 0);
     if (value < 0) *out = '-';
     put_digits_before(end, mag);
@@ -59,7 +64,7 @@ inline char* put_int(char* out, int64_t value) {
 inline char* put_fixed_int(char* out, int64_t value, int width) {
     if (width < 1) return out;
     const size_t w = static_cast<size_t>(width);
-    const uint64_t mag = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    const uint64_t mag = magnitude(value);
     const size_t n = static_cast<size_t>(decimal_digits(mag) + (value < 0));
     if (n > w) return static_cast<char*>(std::memset(out, '*', w)) + w;
     std::memset(out, ' ', w);  // whole: a width known where it is called makes this a store or two

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_writer.h"
 #include "common/run_files.h"
 
 namespace common {
@@ -23,14 +24,7 @@ std::mutex& end_lock() {
     return m;
 }
 
-void write_stderr(const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(2, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-}
+void write_stderr(const std::string& text) { write_all(2, text.data(), text.size()); }
 
 // The line of fatal error number on standard error.
 std::string fatal_line(int number, const std::string& message) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/file_identity.h"
+#include "common/file_writer.h"
 
 namespace common {
 
@@ -64,13 +65,7 @@ void refuse_console_on_run_files(std::span<const run_file_name> files, std::stri
     message += ' ';
     message += (out ? out : err)->path;
     message += tail;
-    const int fd = out ? 2 : 1;
-    for (size_t done = 0; done < message.size();) {
-        const ssize_t n = write(fd, message.data() + done, message.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    write_all(out ? 2 : 1, message.data(), message.size());  // nothing more can be told when it fails
     _exit(1);
 }
 

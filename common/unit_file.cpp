@@ -59,7 +59,8 @@ void unit_file::open(file_use use) {
         if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EISDIR))
             fd = ::open(path().c_str(), O_RDONLY | O_CLOEXEC);
     }
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const bool have_st = fd >= 0 && fstat(fd, &st) == 0;
+    if (have_st && S_ISDIR(st.st_mode)) {
         ::close(fd);
         fd = -1;
         reason = EISDIR;
@@ -70,7 +71,7 @@ void unit_file::open(file_use use) {
     // Small inputs get a small read buffer; the buffers are allocated at the
     // first read and the first write.
     size_t block = read_buffer_size;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(read_buffer_size))
+    if (have_st && S_ISREG(st.st_mode) && st.st_size < static_cast<off_t>(read_buffer_size))
         block = std::max<size_t>(4096, static_cast<size_t>(st.st_size) + 1);
     in_.attach(fd, source_form::plain, block);
     // Opening changes no file that exists; the check comes before anything

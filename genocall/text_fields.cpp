@@ -1,7 +1,6 @@
 // Tokens of a text line and their numbers, and the line count of a file.
 #include "genocall/text_fields.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>

@@ -88,11 +88,6 @@ void write_input(const std::string& name, std::string_view data) {
 
 void remove_input(const std::string& name) { unlink(name.c_str()); }
 
-void close_new_descriptors() {
-    for (int fd : open_descriptors())
-        if (!initial_descriptors().count(fd)) close(fd);
-}
-
 void expect_no_new_descriptors() {
     if (open_descriptors() != initial_descriptors()) __builtin_trap();
 }

@@ -24,10 +24,6 @@ void write_input(const std::string& name, std::string_view data);
 /// Removes name from the working directory, if present.
 void remove_input(const std::string& name);
 
-/// Closes every file descriptor opened since init(): a run that ended leaves
-/// its files open, as a process that ends would.
-void close_new_descriptors();
-
 /// Stops the campaign with a crash when a file descriptor opened since
 /// init() is still open: a reader that gives its result back must have let
 /// go of its files.

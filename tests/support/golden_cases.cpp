@@ -58,16 +58,16 @@ std::vector<fs::path> entries_below(const fs::path& dir, std::span<const std::st
     return entries;
 }
 
+bool file_at(const fs::path& path) { return fs::is_regular_file(fs::symlink_status(path)); }
+bool directory_at(const fs::path& path) { return fs::is_directory(fs::symlink_status(path)); }
+
 // The output files that expected/ holds, relative to it.
 std::set<fs::path> expected_outputs(const fs::path& expected) {
     std::set<fs::path> outputs;
     for (const fs::path& relative : entries_below(expected, console_records))
-        if (fs::is_regular_file(fs::symlink_status(expected / relative))) outputs.insert(relative);
+        if (file_at(expected / relative)) outputs.insert(relative);
     return outputs;
 }
-
-bool file_at(const fs::path& path) { return fs::is_regular_file(fs::symlink_status(path)); }
-bool directory_at(const fs::path& path) { return fs::is_directory(fs::symlink_status(path)); }
 
 // A line of text as a message shows it: the characters around column (at
 // most 100), quoted, with control characters and the line feed escaped.
