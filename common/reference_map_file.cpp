@@ -1,22 +1,25 @@
 // reference.unf: the chromosome count, the lengths and the bases of each
-// chromosome as records, written through READMAP and read back.
+// chromosome as records, written and read back.
 #include "common/reference_map_file.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "common/record_file.h"
 
 namespace common {
 
 void write_reference_map(unit_file& file, int32_t nchrom, const table<int32_t>& CHROLEN, const matrix<char>& REFERENCE,
-                         table<char>& READMAP, int64_t piece_limit) {
+                         int64_t piece_limit) {
+    // Each chromosome straight from its column of the map, in writes of 4 MiB.
+    constexpr int64_t step = int64_t{4} << 20;
     write_record(file, {bytes_of(nchrom)});
     for (int32_t i = 1; i <= nchrom; ++i) write_record(file, {bytes_of(CHROLEN[i])});
     for (int32_t i = 1; i <= nchrom; ++i) {
-        const int32_t n = CHROLEN[i];
-        if (n > 0) std::memcpy(READMAP.at(1), REFERENCE.column(i), static_cast<size_t>(n));
-        const out_bytes chromosome = bytes_of(n > 0 ? READMAP.at(1) : READMAP.data(), n);
-        write_record(file, std::span<const out_bytes>(&chromosome, 1), piece_limit);
+        const int64_t n = std::max(CHROLEN[i], 0);
+        record_stream record(file, n, piece_limit);
+        for (int64_t at = 0; at < n; at += step)
+            record.write(REFERENCE.column(i) + at, static_cast<size_t>(std::min(step, n - at)));
+        record.finish();
     }
 }
 

@@ -29,14 +29,28 @@ void* allocate_table(int64_t count, size_t size) {
 
 void release_table(void* p) { std::free(p); }
 
+namespace {
+uintptr_t page_size() { return static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)); }
+uintptr_t address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+char* pointer(uintptr_t a) { return reinterpret_cast<char*>(a); }
+}  // namespace
+
+page_range pages_inside(const void* begin, const void* end) {
+    const uintptr_t page = page_size();
+    return {pointer((address(begin) + page - 1) / page * page), pointer(address(end) / page * page)};
+}
+
+page_range pages_around(const void* begin, const void* end) {
+    const uintptr_t page = page_size();
+    return {pointer(address(begin) / page * page), pointer((address(end) + page - 1) / page * page)};
+}
+
 void prefer_huge_pages(void* p, size_t bytes) {
     if (!p || bytes == 0) return;
     // The whole pages inside the table; the advice is a hint, its result is
     // of no consequence.
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t lo = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
-    const uintptr_t hi = (reinterpret_cast<uintptr_t>(p) + bytes) / page * page;
-    if (hi > lo) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);
+    const page_range r = pages_inside(p, static_cast<char*>(p) + bytes);
+    if (r.to > r.from) madvise(r.from, static_cast<size_t>(r.to - r.from), MADV_HUGEPAGE);
 }
 
 }  // namespace common

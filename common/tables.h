@@ -21,6 +21,16 @@ void release_table(void* p);
 /// system without huge pages ignores it.
 void prefer_huge_pages(void* p, size_t bytes);
 
+/// The bytes of memory pages that a range begin..end (end excluded) touches:
+/// the whole pages inside it, or the pages around it (every page that holds
+/// a byte of it). Empty when to <= from.
+struct page_range {
+    char* from;
+    char* to;
+};
+page_range pages_inside(const void* begin, const void* end);
+page_range pages_around(const void* begin, const void* end);
+
 /// A one-dimensional table indexed lo..hi (inclusive).
 template <typename T>
 class table {

@@ -6,7 +6,6 @@
 // that the alternate map is gone before the table fills.
 #include <omp.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "common/free_format_writer.h"
@@ -33,26 +33,21 @@ const unsigned char* column_of(const common::matrix<char>& map, int32_t i) {
     return reinterpret_cast<const unsigned char*>(map.column(i));
 }
 
-// The blocks of a pass in store order, and where the blocks of each
-// chromosome begin.
+// The blocks of a pass in store order.
 struct block_plan {
     std::vector<map_block> blocks;
-    std::vector<int64_t> first;  // the blocks of chromosome i are first[i] .. first[i + 1] - 1
 };
 
 block_plan plan_blocks(int32_t chromes, const common::table<int32_t>& CHROLEN, int64_t length) {
     block_plan plan;
     const int32_t n = std::max(chromes, 0);
-    plan.first.assign(static_cast<size_t>(n) + 2, 0);
     int64_t count = 0;
     for (int32_t i = 1; i <= n; ++i) count += (std::max(CHROLEN[i], 0) + length - 1) / length;
     plan.blocks.reserve(static_cast<size_t>(count));
     for (int32_t i = 1; i <= n; ++i) {
-        plan.first[static_cast<size_t>(i)] = static_cast<int64_t>(plan.blocks.size());
         const int64_t len = std::max(CHROLEN[i], 0);
         for (int64_t p = 1; p <= len; p += length) plan.blocks.push_back({i, p, std::min(p + length - 1, len)});
     }
-    plan.first[static_cast<size_t>(n) + 1] = static_cast<int64_t>(plan.blocks.size());
     return plan;
 }
 
@@ -77,14 +72,16 @@ std::vector<sampling_state> start_states(const common::matrix<char>& map, const 
     return start;
 }
 
-// Room for the k-mers of some blocks, each of block_length entries.
+// Room for the k-mers of some blocks, each of block_length entries: their
+// keys, positions and home slots side by side.
 class kmer_room {
 public:
-    kmer_room(int64_t blocks, int64_t block_length) : length_(block_length) {
+    kmer_room(int64_t blocks, int64_t block_length) : blocks_(blocks), length_(block_length) {
         key_.allocate(0, blocks * block_length - 1);
         position_.allocate(0, blocks * block_length - 1);
         home_.allocate(0, blocks * block_length - 1);
     }
+    int64_t blocks() const { return blocks_; }
     // The room of block k, empty.
     taken_kmers at(int64_t k) {
         taken_kmers t;
@@ -95,7 +92,7 @@ public:
     }
 
 private:
-    int64_t length_;
+    int64_t blocks_, length_;
     common::table<int64_t> key_;
     common::table<int32_t> position_, home_;
 };
@@ -104,24 +101,19 @@ private:
 // next ones fetched ahead. code is the pass's code register.
 void store_block(const taken_kmers& t, int32_t chromosome, map_kind kind, const options& opt, hash_tables& hash,
                  int32_t& code) {
-    const bool fetch = opt.maxhash > 0;
-    if (fetch)
-        for (int64_t k = 0; k < std::min(lookahead, t.count); ++k) prefetch_slot(hash, t.home[k]);
+    for (int64_t k = 0; k < std::min(lookahead, t.count); ++k) prefetch_slot(hash, t.home[k]);
     for (int64_t k = 0; k < t.count; ++k) {
-        if (fetch && k + lookahead < t.count) prefetch_slot(hash, t.home[k + lookahead]);
+        if (k + lookahead < t.count) prefetch_slot(hash, t.home[k + lookahead]);
         int64_t V = t.key[k];
         int32_t home = t.home[k];
         if (k == 0 && t.leading > 0) {
             V = complete_first_key(V, t.leading, code, opt.hashlen);
-            if (V > 0 && fetch) home = home_slot(V, opt.maxhash);
+            if (V > 0) home = home_slot(V, opt.maxhash);
         }
         // The k-mers taken before it are stored, whatever they end in.
         if (V < 0) common::stop_with("Hash number exceeded integer*8, decrease k-mer length");
         if (V == 0) continue;
-        if (fetch)
-            store_kmer_at(V, home, chromosome, t.position[k], kind, opt, hash);
-        else
-            store_kmer(V, chromosome, t.position[k], kind, opt, hash);
+        store_kmer_at(V, home, chromosome, t.position[k], kind, opt, hash);
     }
     if (t.last_code >= 0) code = t.last_code;
 }
@@ -135,10 +127,9 @@ class slot_pages {
 public:
     explicit slot_pages(const hash_tables& hash) {
         if (hash.SLOTS.size() == 0) return;
-        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        begin_ = reinterpret_cast<uintptr_t>(hash.SLOTS.data()) / page * page;
-        const uintptr_t end = reinterpret_cast<uintptr_t>(hash.SLOTS.data() + hash.SLOTS.size());
-        end_ = (end + page - 1) / page * page;
+        const common::page_range pages = common::pages_around(hash.SLOTS.data(), hash.SLOTS.data() + hash.SLOTS.size());
+        begin_ = reinterpret_cast<uintptr_t>(pages.from);
+        end_ = reinterpret_cast<uintptr_t>(pages.to);
         const size_t regions = ((end_ - 1) >> region_bits) - (begin_ >> region_bits) + 1;
         asked_ = std::make_unique<std::atomic<bool>[]>(regions);
     }
@@ -170,10 +161,21 @@ private:
     std::atomic<bool> works_{true};
 };
 
-const char* heading_of(map_kind kind) {
-    return kind == map_kind::ref ? "Processing reference alleles, chromosome"
-                                 : "Processing alternate alleles, chromosome";
-}
+// The chromosome lines of a pass, each printed before the first k-mer of its
+// chromosome is stored, and those of chromosomes without any in between.
+class pass_lines {
+public:
+    explicit pass_lines(map_kind kind) : kind_(kind) {}
+    void up_to(int32_t i) {
+        const char* heading = kind_ == map_kind::ref ? "Processing reference alleles, chromosome"
+                                                     : "Processing alternate alleles, chromosome";
+        while (printed_ < i) common::write_free(heading, ++printed_);
+    }
+
+private:
+    map_kind kind_;
+    int32_t printed_ = 0;
+};
 
 // One pass over map: the other threads of the team sample blocks ahead, at
 // most as many as room holds, and make the table's pages of their k-mers
@@ -181,16 +183,13 @@ const char* heading_of(map_kind kind) {
 // chromosome lines of the pass.
 void run_pass(const common::matrix<char>& map, map_kind kind, const block_plan& plan,
               const std::vector<sampling_state>& start, const options& opt, hash_tables& hash, int team,
-              kmer_room& room, int64_t room_blocks) {
-    std::vector<taken_kmers> results(static_cast<size_t>(room_blocks));
+              kmer_room& room) {
+    std::vector<taken_kmers> results(static_cast<size_t>(room.blocks()));
     slot_pages pages(hash);
-    int32_t code = 0;     // the code register, kept from chromosome to chromosome
-    int32_t printed = 0;  // chromosomes whose line is out
-    const auto lines_up_to = [&](int32_t i) {
-        while (printed < i) common::write_free(heading_of(kind), ++printed);
-    };
+    int32_t code = 0;  // the code register, kept from chromosome to chromosome
+    pass_lines lines(kind);
     ordered_work(
-        static_cast<int64_t>(plan.blocks.size()), room_blocks, team,
+        static_cast<int64_t>(plan.blocks.size()), room.blocks(), team,
         [&](int64_t b, int64_t r) {
             const map_block& block = plan.blocks[static_cast<size_t>(b)];
             taken_kmers& out = results[static_cast<size_t>(r)];
@@ -200,10 +199,10 @@ void run_pass(const common::matrix<char>& map, map_kind kind, const block_plan& 
         },
         [&](int64_t b, int64_t r) {
             const int32_t i = plan.blocks[static_cast<size_t>(b)].chromosome;
-            lines_up_to(i);
+            lines.up_to(i);
             store_block(results[static_cast<size_t>(r)], i, kind, opt, hash, code);
         });
-    lines_up_to(opt.chromes);
+    lines.up_to(opt.chromes);
 }
 
 int team_size() { return common::usable_team_size(omp_get_max_threads()); }
@@ -212,10 +211,9 @@ int team_size() { return common::usable_team_size(omp_get_max_threads()); }
 int64_t room_blocks_of(int team) { return 2 * static_cast<int64_t>(team) + 2; }
 
 // The alternate pass sampled ahead, beside the reference map: what it has to
-// store, block by block.
+// store, block by block, its k-mers one after the other in one list.
 struct alternate_ahead {
-    common::table<int64_t> key;
-    common::table<int32_t> position, home;
+    std::optional<kmer_room> list;  // blocks of one k-mer each
     std::vector<taken_kmers> blocks;
 };
 
@@ -230,9 +228,7 @@ bool sample_alternate_ahead(const reference_map& map, const block_plan& plan,
     int64_t positions = 0;
     for (const map_block& b : plan.blocks) positions += b.last - b.first + 1;
     const int64_t capacity = std::max(block_length, positions / 64);
-    ahead.key.allocate(0, capacity - 1);
-    ahead.position.allocate(0, capacity - 1);
-    ahead.home.allocate(0, capacity - 1);
+    ahead.list.emplace(capacity, 1);
     ahead.blocks.assign(static_cast<size_t>(n), taken_kmers{});
     kmer_room scratch(team, block_length);  // one block's k-mers for each thread
     std::atomic<int64_t> used{0};
@@ -253,9 +249,10 @@ bool sample_alternate_ahead(const reference_map& map, const block_plan& plan,
             }
             taken_kmers& kept = ahead.blocks[static_cast<size_t>(b)];
             kept = mine;
-            kept.key = ahead.key.at(at);
-            kept.position = ahead.position.at(at);
-            kept.home = ahead.home.at(at);
+            const taken_kmers room = ahead.list->at(at);
+            kept.key = room.key;
+            kept.position = room.position;
+            kept.home = room.home;
             const size_t count = static_cast<size_t>(mine.count);
             if (count > 0) {
                 std::memcpy(kept.key, mine.key, count * sizeof(int64_t));
@@ -267,9 +264,7 @@ bool sample_alternate_ahead(const reference_map& map, const block_plan& plan,
     if (!overflow.load()) return true;
     // The list goes: the pass samples the alternate map again after the
     // reference pass.
-    ahead.key.release();
-    ahead.position.release();
-    ahead.home.release();
+    ahead.list.reset();
     return false;
 }
 
@@ -278,11 +273,13 @@ bool sample_alternate_ahead(const reference_map& map, const block_plan& plan,
 void store_alternate_ahead(const alternate_ahead& ahead, const block_plan& plan, const options& opt,
                            hash_tables& hash) {
     int32_t code = 0;
-    for (int32_t i = 1; i <= opt.chromes; ++i) {
-        common::write_free(heading_of(map_kind::alt), i);
-        for (int64_t b = plan.first[static_cast<size_t>(i)]; b < plan.first[static_cast<size_t>(i) + 1]; ++b)
-            store_block(ahead.blocks[static_cast<size_t>(b)], i, map_kind::alt, opt, hash, code);
+    pass_lines lines(map_kind::alt);
+    for (size_t b = 0; b < plan.blocks.size(); ++b) {
+        const int32_t i = plan.blocks[b].chromosome;
+        lines.up_to(i);
+        store_block(ahead.blocks[b], i, map_kind::alt, opt, hash, code);
     }
+    lines.up_to(opt.chromes);
 }
 
 }  // namespace
@@ -293,7 +290,7 @@ void mapstore(const common::matrix<char>& map, map_kind kind, const options& opt
     const block_plan plan = plan_blocks(opt.chromes, CHROLEN, block_length);
     const std::vector<sampling_state> start = start_states(map, plan, team);
     kmer_room room(room_blocks_of(team), block_length);
-    run_pass(map, kind, plan, start, opt, hash, team, room, room_blocks_of(team));
+    run_pass(map, kind, plan, start, opt, hash, team, room);
 }
 
 void fill_hash_table(const options& opt, reference_map& map, hash_tables& hash, int32_t accepted_variants,
@@ -310,7 +307,7 @@ void fill_hash_table(const options& opt, reference_map& map, hash_tables& hash, 
     if (!alternate_pass || sampled_ahead) map.ALTERNATE.release();  // nothing reads it any more
 
     kmer_room room(room_blocks_of(team), block_length);
-    run_pass(map.REFERENCE, map_kind::ref, plan, ref_start, opt, hash, team, room, room_blocks_of(team));
+    run_pass(map.REFERENCE, map_kind::ref, plan, ref_start, opt, hash, team, room);
     common::write_empty_line();
     common::write_free(hash.nhash, "k-mers stored in hash table from reference map");
     common::write_free(hash.ndup, "duplicate k-mers stored as negatives in hash table");
@@ -320,7 +317,7 @@ void fill_hash_table(const options& opt, reference_map& map, hash_tables& hash, 
             store_alternate_ahead(ahead, plan, opt, hash);
         } else {
             const std::vector<sampling_state> alt_start = start_states(map.ALTERNATE, plan, team);
-            run_pass(map.ALTERNATE, map_kind::alt, plan, alt_start, opt, hash, team, room, room_blocks_of(team));
+            run_pass(map.ALTERNATE, map_kind::alt, plan, alt_start, opt, hash, team, room);
         }
         common::write_empty_line();
         common::write_free(hash.nhash, "k-mers stored in hash table after adding alternate alleles");

@@ -302,7 +302,7 @@ void add(taken_kmers& out, int64_t V, int64_t p, int32_t leading, const options&
     if (n == 0) out.leading = leading;
     out.key[n] = V;
     out.position[n] = static_cast<int32_t>(p);
-    out.home[n] = V > 0 && leading == 0 && opt.maxhash > 0 ? home_slot(V, opt.maxhash) : 1;
+    out.home[n] = V > 0 && leading == 0 ? home_slot(V, opt.maxhash) : 1;
 }
 
 }  // namespace

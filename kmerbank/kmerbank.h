@@ -3,6 +3,7 @@
 // created once at start-up and lives until the run ends.
 #include <cstdint>
 
+#include "common/prefetch.h"
 #include "common/tables.h"
 #include "common/unit_file.h"
 
@@ -164,7 +165,7 @@ int32_t home_slot(int64_t key, int32_t size);
 
 /// Brings slot h (1..maxhash) into the cache ahead of the store step;
 /// changes nothing.
-inline void prefetch_slot(const hash_tables& hash, int32_t h) { __builtin_prefetch(hash.SLOTS.at(h), 1); }
+inline void prefetch_slot(const hash_tables& hash, int32_t h) { common::prefetch(hash.SLOTS.at(h)); }
 
 /// Stores one taken k-mer: key V (> 0), chromosome i, end position p. Stops
 /// the run past half of maxhash keys or maxdup duplicate entries.

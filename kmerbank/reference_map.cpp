@@ -3,7 +3,6 @@
 // while folding the reference map to upper case, and writes reference.unf.
 #include <omp.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +16,7 @@
 #include <vector>
 
 #include "common/free_format_writer.h"
-#include "common/record_file.h"
+#include "common/reference_map_file.h"
 #include "common/run_end.h"
 #include "common/thread_team.h"
 #include "kmerbank/kmerbank.h"
@@ -184,7 +183,7 @@ public:
                 continue;
             }
             for (common::matrix<char>* m : {&map_.REFERENCE, &map_.ALTERNATE}) {
-                const auto [from, to] = whole_pages(m->column(c) + lo, m->column(c) + hi, false);
+                const auto [from, to] = common::pages_around(m->column(c) + lo, m->column(c) + hi);
                 if (to > from) madvise(from, static_cast<size_t>(to - from), MADV_POPULATE_WRITE);
             }
             bool now;
@@ -212,19 +211,9 @@ private:
     void give_back(int32_t c) {
         const column& k = chromosomes_[static_cast<size_t>(c)];  // no longer changed
         for (common::matrix<char>* m : {&map_.REFERENCE, &map_.ALTERNATE}) {
-            const auto [from, to] = whole_pages(m->column(c) + k.length, m->column(c) + k.made, true);
+            const auto [from, to] = common::pages_inside(m->column(c) + k.length, m->column(c) + k.made);
             if (to > from) madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
         }
-    }
-
-    // The pages from the one holding begin to the one holding end - 1, or
-    // (inside) only those whole between begin and end.
-    static std::pair<char*, char*> whole_pages(char* begin, char* end, bool inside) {
-        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        const uintptr_t b = reinterpret_cast<uintptr_t>(begin), e = reinterpret_cast<uintptr_t>(end);
-        const uintptr_t from = inside ? (b + page - 1) / page * page : b / page * page;
-        const uintptr_t to = inside ? e / page * page : (e + page - 1) / page * page;
-        return {reinterpret_cast<char*>(from), reinterpret_cast<char*>(to)};
     }
 
     reference_map& map_;
@@ -354,18 +343,7 @@ void write_fold_counts(const fold_counts& n) {
 }
 
 void write_reference_file(common::unit_file& reference_unf, const options& opt, const reference_map& map) {
-    // The records of common::write_reference_map, each chromosome's written
-    // straight from its column of the map, in writes of 4 MiB.
-    constexpr int64_t step = int64_t{4} << 20;
-    common::write_record(reference_unf, {common::bytes_of(opt.chromes)});
-    for (int32_t i = 1; i <= opt.chromes; ++i) common::write_record(reference_unf, {common::bytes_of(map.CHROLEN[i])});
-    for (int32_t i = 1; i <= opt.chromes; ++i) {
-        const int64_t n = std::max(map.CHROLEN[i], 0);
-        common::record_stream record(reference_unf, n);
-        for (int64_t at = 0; at < n; at += step)
-            record.write(map.REFERENCE.column(i) + at, static_cast<size_t>(std::min(step, n - at)));
-        record.finish();
-    }
+    common::write_reference_map(reference_unf, opt.chromes, map.CHROLEN, map.REFERENCE);
     reference_unf.close();  // the map file is complete from here on, whatever ends the run later
 }
 

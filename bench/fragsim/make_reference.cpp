@@ -49,12 +49,10 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 3; ++k) run(static_cast<int32_t>(r.below(static_cast<uint32_t>(CHROLEN[c]))), 20000);
     }
 
-    common::table<char> READMAP;
-    READMAP.allocate(1, maxlen);
     {
         common::unit_file unf(10, "reference.unf");
         unf.open();
-        common::write_reference_map(unf, nchrom, CHROLEN, REFERENCE, READMAP);
+        common::write_reference_map(unf, nchrom, CHROLEN, REFERENCE);
         unf.close();
     }
     {

@@ -186,10 +186,7 @@ TEST(reference_map_file, a_chromosome_past_the_piece_limit_is_written_and_read_a
     REFERENCE.allocate(10, 2);
     std::memcpy(REFERENCE.column(1), "ACGTACGTNN", 10);
     std::memcpy(REFERENCE.column(2), "TTTT", 4);
-    table<char> READMAP;
-    READMAP.allocate(1, 10);
-    const std::string file =
-        r.written([&](unit_file& f) { write_reference_map(f, 2, CHROLEN, REFERENCE, READMAP, 4); });
+    const std::string file = r.written([&](unit_file& f) { write_reference_map(f, 2, CHROLEN, REFERENCE, 4); });
     const std::string head = bytes({4, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0}) +
                              bytes({4, 0, 0, 0, 10, 0, 0, 0, 4, 0, 0, 0}) + bytes({4, 0, 0, 0, 4, 0, 0, 0, 4, 0, 0, 0});
     const std::string minus4 = bytes({0xfc, 0xff, 0xff, 0xff}), plus4 = bytes({4, 0, 0, 0});

@@ -213,9 +213,7 @@ TEST_F(in_scratch, map_from_the_kmerbank_writer_reads_back) {
             len[i] = static_cast<int32_t>(s.size());
             for (size_t j = 0; j < s.size(); ++j) ref(static_cast<int64_t>(j) + 1, i) = s[j];
         }
-        common::table<char> readmap;
-        readmap.allocate(1, 12);
-        common::write_reference_map(out, 3, len, ref, readmap);
+        common::write_reference_map(out, 3, len, ref);
         out.close();
     }
     fragsim::files f;
@@ -265,9 +263,7 @@ TEST_F(in_scratch, fixture_maps_are_what_kmerbank_writes) {
         ref.allocate(160, 2);
         std::copy(c1.begin(), c1.end(), ref.column(1));
         std::copy(c2.begin(), c2.end(), ref.column(2));
-        common::table<char> readmap;
-        readmap.allocate(1, 160);
-        common::write_reference_map(out, 2, len, ref, readmap);
+        common::write_reference_map(out, 2, len, ref);
         out.close();
     }
     const fs::path cases = test_support::tests_source_dir() / "fragsim" / "cases";
@@ -294,9 +290,7 @@ void load_map(fragsim::files& f, fragsim::reference_map& map, const std::vector<
             const std::string& s = chromosomes[static_cast<size_t>(i - 1)];
             std::copy(s.begin(), s.end(), ref.column(i));
         }
-        common::table<char> readmap;
-        readmap.allocate(1, longest);
-        common::write_reference_map(out, n, len, ref, readmap);
+        common::write_reference_map(out, n, len, ref);
         out.close();
     }
     f.reference_unf.open();
